@@ -1,0 +1,59 @@
+#include "app/conversions.h"
+
+#include "runtime/exceptions.h"
+
+namespace {
+
+// Kept out of line so the address it records is that of the conversion that
+// failed, not of this helper.
+[[noreturn]] __attribute__((noinline)) void RaiseConvertError(std::string_view text) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid integer value",
+                      __builtin_return_address(0));
+}
+
+int DigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return 99;
+}
+
+}  // namespace
+
+std::int32_t TextToInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i == text.size()) RaiseConvertError(text);
+
+  const int base = hex ? 16 : 10;
+  // Hexadecimal wraps into 32 bits ($FFFFFFFF is -1) but takes at most eight
+  // significant digits; decimal must stay within the 32-bit range.
+  const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+  std::uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i]);
+    if (digit >= base) RaiseConvertError(text);
+    value = value * base + static_cast<std::uint64_t>(digit);
+    if (value > limit) RaiseConvertError(text);
+  }
+  auto magnitude = static_cast<std::uint32_t>(value);
+  return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
+std::string IntegerToText(std::int32_t n) {
+  char digits[11];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  std::uint32_t magnitude =
+      n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--p = '-';
+  return std::string(p, end);
+}

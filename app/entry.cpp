@@ -1,0 +1,39 @@
+#include "app/entry.h"
+
+#include <string_view>
+
+#include "app/charset_page.h"
+#include "app/command_argument.h"
+#include "runtime/exit_program.h"
+#include "runtime/failure_report.h"
+#include "runtime/text_output.h"
+
+namespace {
+
+constexpr std::string_view kArgumentRequired =
+    "Une valeur hexa comprise entre 00 et FF est requise.";
+
+int Run() {
+  if (CommandArgument(1).size() != 2) {
+    WriteString(StandardOutput, kArgumentRequired);
+    EndLine(StandardOutput);
+    return 0;
+  }
+  return WriteCharsetPage() ? 0 : 1;
+}
+
+}  // namespace
+
+void CharsetMain() {
+  AssignText(StandardOutput, "");
+  OpenForOutput(StandardOutput);
+  InstallFailureReport();
+
+  int status = 0;
+  try {
+    status = Run();
+  } catch (const Exception& error) {
+    ReportFailure(error);
+  }
+  ExitProgram(status);
+}

@@ -1,0 +1,82 @@
+#include "runtime/failure_report.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "runtime/exit_program.h"
+#include "runtime/os.h"
+
+namespace {
+
+bool reporting = false;
+
+// Set while a report is being composed, so a failure inside the report gives
+// no second one. Cleared on the way out only for tests, whose process lives on.
+struct ReportGuard {
+  ReportGuard() { reporting = true; }
+  ~ReportGuard() { reporting = false; }
+};
+
+// Copies text into out with each line feed turned into CR LF, as far as it
+// fits with its terminating NUL; returns the length copied.
+std::size_t ExpandLineFeeds(const char* text, char* out) {
+  std::size_t n = 0;
+  for (; *text != '\0'; ++text) {
+    std::size_t need = *text == '\n' ? 2 : 1;
+    if (n + need >= kReportBufferSize) break;
+    if (*text == '\n') out[n++] = '\r';
+    out[n++] = *text;
+  }
+  out[n] = '\0';
+  return n;
+}
+
+// The executable carries no source positions, so the report has no
+// "File: ... Line#: ..." line.
+void Compose(char* text, std::string_view className, std::string_view module, std::uint32_t offset,
+             std::string_view message) {
+  const char* dot = !message.empty() && message.back() != '.' ? "." : "";
+  std::snprintf(text, kReportBufferSize, "Exception %.*s in module %.*s at %08X.\n%.*s%s",
+                static_cast<int>(className.size()), className.data(),
+                static_cast<int>(module.size()), module.data(), static_cast<unsigned>(offset),
+                static_cast<int>(message.size()), message.data(), dot);
+}
+
+[[noreturn]] void OnTerminate() {
+  try {
+    if (std::exception_ptr escaped = std::current_exception()) std::rethrow_exception(escaped);
+  } catch (const Exception& error) {
+    ReportFailure(error);
+  } catch (const std::exception& error) {
+    ReportFailure("Exception", error.what(), __builtin_return_address(0));
+  } catch (...) {
+  }
+  ReportFailure("Exception", "", __builtin_return_address(0));
+}
+
+}  // namespace
+
+void ReportFailure(const Exception& error) {
+  ReportFailure(error.ClassName(), error.Message(), error.Location());
+}
+
+void ReportFailure(std::string_view className, std::string_view message, const void* location) {
+  if (!reporting) {
+    ReportGuard guard;
+    CodeLocation where = TheOs().LocateCode(location);
+    char text[kReportBufferSize];
+    char shown[kReportBufferSize];
+    // A very long executable name is cut short so the message still fits.
+    Compose(text, className, "", where.offset, message);
+    std::size_t rest = ExpandLineFeeds(text, shown);
+    std::string_view module = where.module;
+    std::size_t room = kReportBufferSize - 1 - rest;
+    if (module.size() > room) module = module.substr(0, room);
+    Compose(text, className, module, where.offset, message);
+    std::size_t size = ExpandLineFeeds(text, shown);
+    TheOs().WriteFile(TheOs().StandardOutputHandle(), shown, size);
+  }
+  ExitProgram(1);
+}
+
+void InstallFailureReport() { std::set_terminate(OnTerminate); }

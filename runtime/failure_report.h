@@ -1,0 +1,18 @@
+// The handler of last resort: reports an error object that nothing else
+// handled on standard output, then ends the process with status 1.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "runtime/exceptions.h"
+
+constexpr std::size_t kReportBufferSize = 260;
+
+[[noreturn]] void ReportFailure(const Exception& error);
+[[noreturn]] void ReportFailure(std::string_view className, std::string_view message,
+                                const void* location);
+
+// Puts ReportFailure in force for whatever escapes even the entry's own
+// handler (std::terminate).
+void InstallFailureReport();

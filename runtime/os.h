@@ -1,0 +1,49 @@
+// The one way into the operating system. Every call the program makes to the
+// system goes through TheOs(), so tests can put a recording fake in its place
+// and fail any single call on purpose. os_posix.cpp and os_win32.cpp hold the
+// real implementations, one per platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using OsHandle = std::intptr_t;
+constexpr OsHandle kInvalidHandle = -1;
+
+// Where a piece of code lies: the file name of the module holding it, without
+// its folder, and its offset from the start of that module's image.
+struct CodeLocation {
+  std::string module;
+  std::uint32_t offset = 0;
+};
+
+class Os {
+ public:
+  virtual ~Os() = default;
+
+  // Argument n (n >= 1) of the command line, or "" when there are fewer.
+  virtual std::string Argument(int n) = 0;
+
+  virtual OsHandle StandardOutputHandle() = 0;
+  // Creates the file, or truncates an existing one, for reading and writing.
+  // Returns the handle, or kInvalidHandle with the system's code in *error.
+  virtual OsHandle CreateFile(const char* name, int* error) = 0;
+  // True for a console, a character device or a pipe: output there should
+  // not wait for a buffer to fill.
+  virtual bool IsCharacterDeviceOrPipe(OsHandle handle) = 0;
+  // Each of these returns 0, or the system's error code unchanged.
+  virtual int WriteFile(OsHandle handle, const char* data, std::size_t size) = 0;
+  virtual int CloseHandle(OsHandle handle) = 0;
+  virtual int RemoveFile(const char* name) = 0;
+
+  virtual CodeLocation LocateCode(const void* address) = 0;
+  [[noreturn]] virtual void ExitProcess(int status) = 0;
+};
+
+Os& TheOs();
+void SetOs(Os& os);
+
+// The real system, for the program's entry; argc and argv serve where the
+// platform hands the arguments over already split.
+Os& RealOs(int argc, char** argv);

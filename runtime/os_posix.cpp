@@ -1,0 +1,95 @@
+// The system calls on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "runtime/os.h"
+
+// Set by the linker to the start of the executable's own image.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
+
+namespace {
+
+std::string AfterLastSlash(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+class PosixOs final : public Os {
+ public:
+  PosixOs(int argc, char** argv) : argc_(argc), argv_(argv) {
+    // A process may start with descriptor 0, 1 or 2 closed. Fill the gaps
+    // with /dev/null so the page file can never be handed one of them and
+    // end up receiving the console messages.
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+    }
+  }
+
+  std::string Argument(int n) override { return n < argc_ ? argv_[n] : ""; }
+
+  OsHandle StandardOutputHandle() override { return STDOUT_FILENO; }
+
+  // Left inheritable and unlocked, so other processes may share the file.
+  OsHandle CreateFile(const char* name, int* error) override {
+    int fd = open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    *error = fd == -1 ? errno : 0;
+    return fd == -1 ? kInvalidHandle : fd;
+  }
+
+  bool IsCharacterDeviceOrPipe(OsHandle handle) override {
+    struct stat st;
+    if (fstat(static_cast<int>(handle), &st) != 0) return false;
+    return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  }
+
+  // Goes on after a short write until every byte is taken or the system
+  // refuses, so a page can never come out shorter without an error.
+  int WriteFile(OsHandle handle, const char* data, std::size_t size) override {
+    while (size > 0) {
+      ssize_t written = write(static_cast<int>(handle), data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) return errno;
+      if (written == 0) return ENOSPC;
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+  }
+
+  int CloseHandle(OsHandle handle) override {
+    return close(static_cast<int>(handle)) == 0 ? 0 : errno;
+  }
+
+  int RemoveFile(const char* name) override { return unlink(name) == 0 ? 0 : errno; }
+
+  CodeLocation LocateCode(const void* address) override {
+    CodeLocation where;
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length > 0) {
+      where.module = AfterLastSlash(std::string(path, static_cast<std::size_t>(length)));
+    } else if (argc_ > 0) {
+      where.module = AfterLastSlash(argv_[0]);
+    }
+    where.offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                              reinterpret_cast<std::uintptr_t>(__ehdr_start));
+    return where;
+  }
+
+  void ExitProcess(int status) override { _exit(status); }
+
+ private:
+  int argc_;
+  char** argv_;
+};
+
+}  // namespace
+
+Os& RealOs(int argc, char** argv) {
+  static PosixOs os(argc, argv);
+  return os;
+}

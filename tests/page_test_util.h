@@ -1,0 +1,23 @@
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/charset_page.h"
+
+inline std::string ReadGolden(const std::string& name) {
+  std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The page's length as its layout fixes it: the head lines, 472 bytes of fixed
+// text, and each cell's 58 bytes plus the digits of its code point.
+inline std::size_t ExpectedPageLength(int block) {
+  std::size_t length = 472;
+  for (std::string_view line : PageHeadLines) length += line.size();
+  for (int n = block * 256; n < block * 256 + 256; ++n) length += 58 + std::to_string(n).size();
+  return length;
+}
