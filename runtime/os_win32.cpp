@@ -1,0 +1,89 @@
+// The system calls on 32-bit Windows.
+#include <windows.h>
+// windows.h makes CreateFile a macro; here it is the interface's own name.
+#undef CreateFile
+
+#include "runtime/command_line.h"
+#include "runtime/os.h"
+
+namespace {
+
+// File names are typed in the console's OEM code page; the file system
+// wants the ANSI one.
+void ToAnsi(const char* name, char (&ansi)[MAX_PATH]) {
+  lstrcpynA(ansi, name, MAX_PATH);
+  OemToCharA(ansi, ansi);
+}
+
+HANDLE AsHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+class Win32Os final : public Os {
+ public:
+  // The C runtime's argv follows other quoting rules; the words are cut from
+  // the raw command line instead.
+  std::string Argument(int n) override { return CommandLineWord(GetCommandLineA(), n); }
+
+  OsHandle StandardOutputHandle() override {
+    return reinterpret_cast<OsHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
+  }
+
+  // Shared for reading and writing, inheritable, created or truncated.
+  OsHandle CreateFile(const char* name, int* error) override {
+    char ansi[MAX_PATH];
+    ToAnsi(name, ansi);
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE file =
+        ::CreateFileA(ansi, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    *error = file == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+    return file == INVALID_HANDLE_VALUE ? kInvalidHandle : reinterpret_cast<OsHandle>(file);
+  }
+
+  bool IsCharacterDeviceOrPipe(OsHandle handle) override {
+    DWORD type = GetFileType(AsHandle(handle));
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+  }
+
+  int WriteFile(OsHandle handle, const char* data, std::size_t size) override {
+    DWORD written = 0;
+    if (::WriteFile(AsHandle(handle), data, static_cast<DWORD>(size), &written, nullptr)) return 0;
+    return static_cast<int>(GetLastError());
+  }
+
+  int CloseHandle(OsHandle handle) override {
+    return ::CloseHandle(AsHandle(handle)) ? 0 : static_cast<int>(GetLastError());
+  }
+
+  int RemoveFile(const char* name) override {
+    char ansi[MAX_PATH];
+    ToAnsi(name, ansi);
+    return DeleteFileA(ansi) ? 0 : static_cast<int>(GetLastError());
+  }
+
+  CodeLocation LocateCode(const void* address) override {
+    CodeLocation where;
+    MEMORY_BASIC_INFORMATION info = {};
+    char path[MAX_PATH] = "";
+    if (VirtualQuery(address, &info, sizeof info) != 0) {
+      GetModuleFileNameA(static_cast<HMODULE>(info.AllocationBase), path, MAX_PATH);
+      where.offset =
+          static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
+                                     reinterpret_cast<std::uintptr_t>(info.AllocationBase));
+    }
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+      if (*p == '\\') name = p + 1;
+    }
+    where.module = name;
+    return where;
+  }
+
+  void ExitProcess(int status) override { ::ExitProcess(static_cast<UINT>(status)); }
+};
+
+}  // namespace
+
+Os& RealOs(int, char**) {
+  static Win32Os os;
+  return os;
+}
