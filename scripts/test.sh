@@ -12,3 +12,13 @@ echo "== Linux program, unit tests, end-to-end tests on both programs"
 cmake --preset native -DCHARSET_TESTS=ON -DCHARSET_WIN32_EXE="$PWD/build/win32/charset.exe" >/dev/null
 cmake --build --preset native -j2
 ctest --preset native -j2
+
+echo "== The same unit and end-to-end tests under AddressSanitizer and UBSan"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j2
+ctest --preset sanitize -j2
+
+echo "== A short fuzzing run of the word rule and the number conversion"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2
+bash scripts/fuzz.sh 25

@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "runtime/text_output.h"
+#include "tests/expected_output.h"
 #include "tests/fake_os.h"
-#include "tests/page_test_util.h"
 
 namespace {
-
-const std::string kCreationFailed =
-    "Erreur en cr\x82"
-    "ation de fichier\r\n";
-const std::string kWriteFailed =
-    "Erreur en \x82"
-    "criture de fichier\r\n";
 
 TEST(CharsetPage, HeadLinesHaveTheirFixedForm) {
   const std::size_t lengths[] = {62, 6, 6, 74, 45, 22, 0, 77};

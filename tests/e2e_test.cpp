@@ -12,19 +12,11 @@
 #include <fstream>
 #include <regex>
 
-#include "tests/page_test_util.h"
+#include "tests/expected_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kArgumentRequired = "Une valeur hexa comprise entre 00 et FF est requise.\r\n";
-const std::string kCreationFailed =
-    "Erreur en cr\x82"
-    "ation de fichier\r\n";
-const std::string kWriteFailed =
-    "Erreur en \x82"
-    "criture de fichier\r\n";
 
 std::string Program() { return std::getenv("CHARSET_PROGRAM"); }
 bool IsWindows() {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "tests/expected_output.h"
 #include "tests/fake_os.h"
-#include "tests/page_test_util.h"
 
 namespace {
-
-const std::string kArgumentRequired = "Une valeur hexa comprise entre 00 et FF est requise.\r\n";
 
 class WrongArgument : public testing::TestWithParam<std::vector<std::string>> {};
 

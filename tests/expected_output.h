@@ -6,6 +6,16 @@
 
 #include "app/charset_page.h"
 
+// What the program must say, written out by hand: code page 850, CR LF.
+inline const std::string kArgumentRequired =
+    "Une valeur hexa comprise entre 00 et FF est requise.\r\n";
+inline const std::string kCreationFailed =
+    "Erreur en cr\x82"
+    "ation de fichier\r\n";
+inline const std::string kWriteFailed =
+    "Erreur en \x82"
+    "criture de fichier\r\n";
+
 inline std::string ReadGolden(const std::string& name) {
   std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
   std::ostringstream bytes;
