@@ -30,7 +30,16 @@ constexpr std::string_view kWriteFailed =
     "Erreur en \x82"
     "criture de fichier";
 
-std::string CellText(char column, char row) { return "$" + CommandArgument(1) + column + row; }
+// The text a cell's code point is read from: "$", the prefix, then the
+// column and row digits.
+std::string_view CellText(char (&text)[5], std::string_view prefix, char column, char row) {
+  text[0] = '$';
+  text[1] = prefix[0];
+  text[2] = prefix[1];
+  text[3] = column;
+  text[4] = row;
+  return std::string_view(text, sizeof text);
+}
 
 void WriteMessage(std::string_view message) {
   WriteString(StandardOutput, message);
@@ -40,11 +49,13 @@ void WriteMessage(std::string_view message) {
 }  // namespace
 
 bool WriteCharsetPage() {
+  const std::string prefix = CommandArgument(1);
+  char cell[5];
   // A prefix that is not hexadecimal fails here, before an existing page of
   // the same name is truncated.
-  TextToInteger(CellText('0', '0'));
+  TextToInteger(CellText(cell, prefix, '0', '0'));
 
-  const std::string name = "SET" + CommandArgument(1) + "00-" + CommandArgument(1) + "FF.htm";
+  const std::string name = "SET" + prefix + "00-" + prefix + "FF.htm";
   TextOutputFile page;
   AssignText(page, name.c_str());
   OpenForOutput(page);
@@ -58,17 +69,17 @@ bool WriteCharsetPage() {
     EndLine(page);
   }
   WriteString(page, "<TITLE>UNICODE Charset ");
-  WriteString(page, CommandArgument(1));
+  WriteString(page, prefix);
   WriteString(page, "00-");
-  WriteString(page, CommandArgument(1));
+  WriteString(page, prefix);
   WriteString(page, "FF</TITLE>");
   EndLine(page);
   WriteString(page, "</HEAD>\r\n<BODY BGCOLOR=#FFFFC0>");
   EndLine(page);
   WriteString(page, "<H1 ALIGN=center><U>UNICODE Charset ");
-  WriteString(page, CommandArgument(1));
+  WriteString(page, prefix);
   WriteString(page, "00-");
-  WriteString(page, CommandArgument(1));
+  WriteString(page, prefix);
   WriteString(page, "FF</U></H1>");
   EndLine(page);
   WriteString(page, "<TABLE ALIGN=center><TR><TD>");
@@ -76,7 +87,7 @@ bool WriteCharsetPage() {
 
   for (char column : HexDigits) {
     WriteString(page, "<TD>");
-    WriteString(page, CommandArgument(1));
+    WriteString(page, prefix);
     WriteChar(page, column);
   }
   EndLine(page);
@@ -87,11 +98,11 @@ bool WriteCharsetPage() {
     WriteString(page, "<TR><TD>");
     WriteChar(page, row);
     for (char column : HexDigits) {
-      std::string number = IntegerToText(TextToInteger(CellText(column, row)));
+      std::string number = IntegerToText(TextToInteger(CellText(cell, prefix, column, row)));
       WriteString(page, "<TD ALIGN=center><FONT SIZE=4><B>&#");
       WriteString(page, number);
       WriteString(page, ";</B></FONT><BR>U");
-      WriteString(page, CommandArgument(1));
+      WriteString(page, prefix);
       WriteChar(page, column);
       WriteChar(page, row);
       EndLine(page);
