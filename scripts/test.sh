@@ -22,3 +22,7 @@ echo "== A short fuzzing run of the word rule and the number conversion"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2
 bash scripts/fuzz.sh 25
+
+echo "== The pages in the system's headless Chromium"
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
+  CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test)
