@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,7 +102,11 @@ class EndToEnd : public testing::Test {
   void ExpectReport(const Result& r, const std::string& cellText) {
     EXPECT_EQ(r.status, 1);
     std::string head = "Exception EConvertError in module " + ModuleName() + " at ";
-    std::string tail = ".\r\n'" + cellText + "' is not a valid integer value.";
+    std::string tail = ".\n'" + cellText + "' is not a valid integer value.";
+    // Every line feed of the report, the prefix's own included, goes out as CR LF.
+    for (std::size_t at = 0; (at = tail.find('\n', at)) != std::string::npos; at += 2) {
+      tail.insert(at, "\r");
+    }
     ASSERT_EQ(r.out.size(), head.size() + 8 + tail.size()) << r.out;
     EXPECT_EQ(r.out.substr(0, head.size()), head);
     EXPECT_TRUE(std::regex_match(r.out.substr(head.size(), 8), std::regex("[0-9A-F]{8}")));
@@ -194,6 +199,44 @@ TEST_F(EndToEnd, ClosedStandardOutputNeverReachesThePage) {
   EXPECT_EQ(Run({"4"}, true).status, 0);
   EXPECT_EQ(Run({"zz"}, true).status, 1);
   EXPECT_EQ(Files(), std::vector<std::string>{"SET0400-04FF.htm"});
+}
+
+TEST_F(EndToEnd, EveryByteBesideADigitGivesOnePageOrAReport) {
+  if (IsWindows()) GTEST_SKIP() << "Linux only";
+  for (int byte = 1; byte <= 255; ++byte) {
+    std::string prefix = {static_cast<char>(byte), '0'};
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    Result r = Run({prefix});
+    if (std::isxdigit(byte)) {
+      std::string page = "SET" + prefix + "00-" + prefix + "FF.htm";
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(Files(), std::vector<std::string>{page});
+      fs::remove(dir / page);
+    } else {
+      ExpectReport(r, "$" + prefix + "00");
+      EXPECT_TRUE(Files().empty());
+    }
+  }
+}
+
+TEST_F(EndToEnd, HugeArgumentGetsTheMessage) {
+  if (IsWindows()) GTEST_SKIP() << "Linux only";
+  Result r = Run({std::string(100000, '0')});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kArgumentRequired);
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(EndToEnd, ReportOfAVeryLongProgramNameIsShortened) {
+  if (IsWindows()) GTEST_SKIP() << "Linux only";
+  fs::path longName = dir / (std::string(240, 'c') + "harset");
+  fs::copy_file(Program(), longName);
+  Result r = Spawn({longName, "zz"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.size(), 259u);
+  const std::string head = "Exception EConvertError in module " + std::string(20, 'c');
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_NE(r.out.find(".\r\n'$zz00' is not a valid integer value."), std::string::npos) << r.out;
 }
 
 TEST_F(EndToEnd, NonAsciiPrefixIsReported) {
