@@ -45,7 +45,10 @@ class EndToEnd : public testing::Test {
     ASSERT_NE(mkdtemp(name), nullptr);
     dir = name;
   }
-  void TearDown() override { fs::remove_all(dir); }
+  // Set-up may have been skipped before the folder was made.
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
 
   // Runs the program on these arguments in the test's folder. With
   // closeStdout the program starts with descriptor 1 closed.
@@ -192,8 +195,15 @@ TEST_F(EndToEnd, BadPrefixIsReportedAndTouchesNoFile) {
 
 // Linux alone lets a process start with standard output closed, and hands
 // over bytes that are no text in the locale unchanged.
-TEST_F(EndToEnd, ClosedStandardOutputNeverReachesThePage) {
-  if (IsWindows()) GTEST_SKIP() << "Linux only";
+class LinuxOnly : public EndToEnd {
+ protected:
+  void SetUp() override {
+    if (IsWindows()) GTEST_SKIP() << "Linux only";
+    EndToEnd::SetUp();
+  }
+};
+
+TEST_F(LinuxOnly, ClosedStandardOutputNeverReachesThePage) {
   EXPECT_EQ(Run({"04"}, true).status, 0);
   EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
   EXPECT_EQ(Run({"4"}, true).status, 0);
@@ -201,8 +211,7 @@ TEST_F(EndToEnd, ClosedStandardOutputNeverReachesThePage) {
   EXPECT_EQ(Files(), std::vector<std::string>{"SET0400-04FF.htm"});
 }
 
-TEST_F(EndToEnd, EveryByteBesideADigitGivesOnePageOrAReport) {
-  if (IsWindows()) GTEST_SKIP() << "Linux only";
+TEST_F(LinuxOnly, EveryByteBesideADigitGivesOnePageOrAReport) {
   for (int byte = 1; byte <= 255; ++byte) {
     std::string prefix = {static_cast<char>(byte), '0'};
     SCOPED_TRACE("byte " + std::to_string(byte));
@@ -219,16 +228,14 @@ TEST_F(EndToEnd, EveryByteBesideADigitGivesOnePageOrAReport) {
   }
 }
 
-TEST_F(EndToEnd, HugeArgumentGetsTheMessage) {
-  if (IsWindows()) GTEST_SKIP() << "Linux only";
+TEST_F(LinuxOnly, HugeArgumentGetsTheMessage) {
   Result r = Run({std::string(100000, '0')});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kArgumentRequired);
   EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(EndToEnd, ReportOfAVeryLongProgramNameIsShortened) {
-  if (IsWindows()) GTEST_SKIP() << "Linux only";
+TEST_F(LinuxOnly, ReportOfAVeryLongProgramNameIsShortened) {
   fs::path longName = dir / (std::string(240, 'c') + "harset");
   fs::copy_file(Program(), longName);
   Result r = Spawn({longName, "zz"});
@@ -239,8 +246,7 @@ TEST_F(EndToEnd, ReportOfAVeryLongProgramNameIsShortened) {
   EXPECT_NE(r.out.find(".\r\n'$zz00' is not a valid integer value."), std::string::npos) << r.out;
 }
 
-TEST_F(EndToEnd, NonAsciiPrefixIsReported) {
-  if (IsWindows()) GTEST_SKIP() << "Linux only";
+TEST_F(LinuxOnly, NonAsciiPrefixIsReported) {
   ExpectReport(Run({"\xe9\xe9"}),
                "$\xe9\xe9"
                "00");
@@ -266,9 +272,6 @@ class RawCommandLine : public EndToEnd {
     fs::copy_file(Program(), dir / "charset.exe");
     launcher = dir / "raw_launch.exe";
     fs::copy_file(std::getenv("RAW_LAUNCH"), launcher);
-  }
-  void TearDown() override {
-    if (IsWindows()) EndToEnd::TearDown();
   }
 
   Result Launch(const std::string& commandLine, const std::string& held = "") {
