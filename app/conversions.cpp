@@ -11,10 +11,11 @@ namespace {
                       __builtin_return_address(0));
 }
 
-int DigitValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+// The digit's value, or 99 for a byte that is no digit in any base used here.
+unsigned DigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return static_cast<unsigned>(ch - '0');
+  if (ch >= 'A' && ch <= 'F') return static_cast<unsigned>(ch - 'A' + 10);
+  if (ch >= 'a' && ch <= 'f') return static_cast<unsigned>(ch - 'a' + 10);
   return 99;
 }
 
@@ -29,15 +30,15 @@ std::int32_t TextToInteger(std::string_view text) {
   if (hex) ++i;
   if (i == text.size()) RaiseConvertError(text);
 
-  const int base = hex ? 16 : 10;
+  const unsigned base = hex ? 16 : 10;
   // Hexadecimal wraps into 32 bits ($FFFFFFFF is -1) but takes at most eight
   // significant digits; decimal must stay within the 32-bit range.
   const std::uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i]);
+    unsigned digit = DigitValue(text[i]);
     if (digit >= base) RaiseConvertError(text);
-    value = value * base + static_cast<std::uint64_t>(digit);
+    value = value * base + digit;
     if (value > limit) RaiseConvertError(text);
   }
   auto magnitude = static_cast<std::uint32_t>(value);

@@ -9,5 +9,7 @@ void ExitProgram(int status) {
   TakeIoError();
   CloseText(StandardOutput);
   TheOs().ExitProcess(status);
-  std::_Exit(status);  // not reached: the compiler cannot see through the virtual call
+  // Not reached, but g++ does not carry [[noreturn]] through a virtual call.
+  // cppcheck-suppress unreachableCode
+  std::_Exit(status);
 }

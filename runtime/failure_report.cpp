@@ -36,10 +36,12 @@ std::size_t ExpandLineFeeds(const char* text, char* out) {
 void Compose(char* text, std::string_view className, std::string_view module, std::uint32_t offset,
              std::string_view message) {
   const char* dot = !message.empty() && message.back() != '.' ? "." : "";
-  std::snprintf(text, kReportBufferSize, "Exception %.*s in module %.*s at %08X.\n%.*s%s",
-                static_cast<int>(className.size()), className.data(),
-                static_cast<int>(module.size()), module.data(), static_cast<unsigned>(offset),
-                static_cast<int>(message.size()), message.data(), dot);
+  // A text too long for the buffer is cut there; the caller allows for that.
+  static_cast<void>(
+      std::snprintf(text, kReportBufferSize, "Exception %.*s in module %.*s at %08X.\n%.*s%s",
+                    static_cast<int>(className.size()), className.data(),
+                    static_cast<int>(module.size()), module.data(), static_cast<unsigned>(offset),
+                    static_cast<int>(message.size()), message.data(), dot));
 }
 
 [[noreturn]] void OnTerminate() {

@@ -10,6 +10,7 @@
 #include "runtime/os.h"
 
 // Set by the linker to the start of the executable's own image.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's name
 extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace {

@@ -15,7 +15,10 @@ void ToAnsi(const char* name, char (&ansi)[MAX_PATH]) {
   OemToCharA(ansi, ansi);
 }
 
-HANDLE AsHandle(OsHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+// The interface keeps handles as integers; Windows hands them out as pointers.
+HANDLE AsHandle(OsHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr): a handle, no data
+}
 
 class Win32Os final : public Os {
  public:

@@ -18,7 +18,7 @@ void WriteOut(TextOutputFile& file) {
   Record(error);
 }
 
-bool ReadyToPut(TextOutputFile& file) {
+bool ReadyToPut(const TextOutputFile& file) {
   if (PendingIoError != 0) return false;
   if (!file.open) {
     PendingIoError = kIoFileNotOpenForOutput;

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(g++ cmake make)
 if [[ "${1:-}" != "--build" ]]; then
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
              valgrind strace hyperfine time
              g++-mingw-w64-i686-posix wine wine32:i386
              chromium)

@@ -13,7 +13,7 @@ cmake --preset native -DCHARSET_TESTS=ON -DCHARSET_WIN32_EXE="$PWD/build/win32/c
 cmake --build --preset native -j2
 ctest --preset native -j2
 
-echo "== The same unit and end-to-end tests under AddressSanitizer and UBSan"
+echo "== The same unit and end-to-end tests, built with clang, under AddressSanitizer and UBSan"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j2
 ctest --preset sanitize -j2
@@ -22,6 +22,9 @@ echo "== A short fuzzing run of the word rule and the number conversion"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2
 bash scripts/fuzz.sh 25
+
+echo "== Static analysis: clang-tidy and cppcheck"
+bash scripts/lint.sh
 
 echo "== The pages in the system's headless Chromium"
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&

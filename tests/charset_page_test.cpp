@@ -24,7 +24,7 @@ class GoldenPage : public testing::TestWithParam<const char*> {};
 
 TEST_P(GoldenPage, MatchesByteForByteAndSaysNothing) {
   std::string prefix = GetParam();
-  std::string name = "SET" + prefix + "00-" + prefix + "FF.htm";
+  std::string name = PageName(prefix);
   FakeOs os;
   ASSERT_EQ(os.Run({prefix}), 0);
   EXPECT_EQ(os.files[name], ReadGolden(name));
@@ -61,7 +61,7 @@ TEST_P(PageOfBlock, HasTheLengthAndCellsOfItsBlock) {
   std::string p = b.prefix;
   FakeOs os;
   ASSERT_EQ(os.Run({p}), 0);
-  const std::string& page = os.files["SET" + p + "00-" + p + "FF.htm"];
+  const std::string& page = os.files[PageName(p)];
   EXPECT_EQ(page.size(), ExpectedPageLength(b.value));
   EXPECT_NE(page.find("<TITLE>UNICODE Charset " + p + "00-" + p + "FF</TITLE>\r\n"),
             std::string::npos);

@@ -19,7 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Program() { return std::getenv("CHARSET_PROGRAM"); }
+// The program under test; without one every test fails with this reason.
+std::string Program() {
+  const char* program = std::getenv("CHARSET_PROGRAM");
+  if (program == nullptr) {
+    ADD_FAILURE() << "CHARSET_PROGRAM names no program to test";
+    return "charset-program-not-set";
+  }
+  return program;
+}
 bool IsWindows() {
   return Program().size() > 4 && Program().substr(Program().size() - 4) == ".exe";
 }
@@ -76,6 +84,7 @@ class EndToEnd : public testing::Test {
       close(pipeFds[0]);
       close(pipeFds[1]);
       std::vector<char*> args;
+      args.reserve(argv.size() + 1);
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
       execvp(args[0], args.data());
@@ -133,7 +142,7 @@ TEST_F(EndToEnd, PagesOfOtherBlocksHaveTheirLength) {
   for (auto [prefix, block] : {std::pair{"00", 0x00}, {"FF", 0xFF}, {"D8", 0xD8}}) {
     Result r = Run({prefix});
     EXPECT_EQ(r.status, 0);
-    std::string page = ReadFile(dir / ("SET" + std::string(prefix) + "00-" + prefix + "FF.htm"));
+    std::string page = ReadFile(dir / PageName(prefix));
     EXPECT_EQ(page.size(), ExpectedPageLength(block)) << prefix;
   }
 }
@@ -217,7 +226,7 @@ TEST_F(LinuxOnly, EveryByteBesideADigitGivesOnePageOrAReport) {
     SCOPED_TRACE("byte " + std::to_string(byte));
     Result r = Run({prefix});
     if (std::isxdigit(byte)) {
-      std::string page = "SET" + prefix + "00-" + prefix + "FF.htm";
+      std::string page = PageName(prefix);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(Files(), std::vector<std::string>{page});
       fs::remove(dir / page);

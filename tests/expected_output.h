@@ -3,18 +3,24 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/charset_page.h"
 
 // What the program must say, written out by hand: code page 850, CR LF.
-inline const std::string kArgumentRequired =
+inline constexpr std::string_view kArgumentRequired =
     "Une valeur hexa comprise entre 00 et FF est requise.\r\n";
-inline const std::string kCreationFailed =
+inline constexpr std::string_view kCreationFailed =
     "Erreur en cr\x82"
     "ation de fichier\r\n";
-inline const std::string kWriteFailed =
+inline constexpr std::string_view kWriteFailed =
     "Erreur en \x82"
     "criture de fichier\r\n";
+
+// The name of the page for a block prefix, as typed.
+inline std::string PageName(const std::string& prefix) {
+  return "SET" + prefix + "00-" + prefix + "FF.htm";
+}
 
 inline std::string ReadGolden(const std::string& name) {
   std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);

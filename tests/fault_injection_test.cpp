@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string kPage = "SET0400-04FF.htm";
+constexpr char kPage[] = "SET0400-04FF.htm";
 
 bool OnThePage(const FakeOs::Call& call) {
   return call.op == "create" || (call.handle != FakeOs::kStdout && call.op != "remove");

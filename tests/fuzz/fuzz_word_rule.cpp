@@ -44,7 +44,7 @@ std::string Model(const std::string& line, int n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);
-  line = line.c_str();  // a NUL ends the command line
+  line = line.substr(0, line.find('\0'));  // a NUL ends the command line
   for (int n = 0; n <= 3; ++n) {
     std::string word = CommandLineWord(line.c_str(), n);
     Check(word.find('"') == std::string::npos);

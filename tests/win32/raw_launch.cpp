@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::string commandLine;
   if (FILE* in = std::fopen(argv[1], "rb")) {
     for (int ch; (ch = std::fgetc(in)) != EOF;) commandLine += static_cast<char>(ch);
-    std::fclose(in);
+    static_cast<void>(std::fclose(in));  // read only: nothing to lose
   } else {
     return 126;
   }
