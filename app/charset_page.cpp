@@ -98,13 +98,13 @@ bool WriteCharsetPage() {
     WriteString(page, "<TR><TD>");
     WriteChar(page, row);
     for (char column : HexDigits) {
-      std::string number = IntegerToText(TextToInteger(CellText(cell, prefix, column, row)));
+      std::string_view text = CellText(cell, prefix, column, row);
+      std::string number = IntegerToText(TextToInteger(text));
       WriteString(page, "<TD ALIGN=center><FONT SIZE=4><B>&#");
       WriteString(page, number);
+      // The label is "U" and the same four digits the number was read from.
       WriteString(page, ";</B></FONT><BR>U");
-      WriteString(page, prefix);
-      WriteChar(page, column);
-      WriteChar(page, row);
+      WriteString(page, text.substr(1));
       EndLine(page);
     }
   }

@@ -29,7 +29,8 @@ bool ReadyToPut(const TextOutputFile& file) {
 
 // Once a write has failed the rest of the text still goes into the buffer;
 // only later operations see the pending error.
-void Put(TextOutputFile& file, const char* bytes, std::size_t size) {
+__attribute__((noinline)) void PutAcrossBlocks(TextOutputFile& file, const char* bytes,
+                                               std::size_t size) {
   while (size > 0) {
     std::size_t room = kTextBufferSize - file.count;
     std::size_t part = size < room ? size : room;
@@ -39,6 +40,17 @@ void Put(TextOutputFile& file, const char* bytes, std::size_t size) {
     size -= part;
     if (file.count == kTextBufferSize) WriteOut(file);
   }
+}
+
+// Most pieces fit in what is left of the buffer; that path is kept short, as
+// the page is written piece by piece.
+void Put(TextOutputFile& file, const char* bytes, std::size_t size) {
+  if (size < kTextBufferSize - file.count) {
+    std::memcpy(file.buffer + file.count, bytes, size);
+    file.count += size;
+    return;
+  }
+  PutAcrossBlocks(file, bytes, size);
 }
 
 void PutBlanks(TextOutputFile& file, std::size_t n) {

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12 as root, what the project needs and this machine
 # lacks; installs nothing that is already there, so it is safe to run again.
-#   --build   only what building the Linux program needs
-#   (none)    everything the tests need as well
+#   --build     only what building the Linux program needs
+#   --package   what building and checking the release artifacts needs
+#   (none)      everything the tests need as well
 set -euo pipefail
 
 packages=(g++ cmake make)
-if [[ "${1:-}" != "--build" ]]; then
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
-             valgrind strace hyperfine time
-             g++-mingw-w64-i686-posix wine wine32:i386
-             chromium)
-fi
+release=(git debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
+         zip unzip g++-mingw-w64-i686-posix wine wine32:i386)
+tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
+       valgrind strace hyperfine time chromium)
+case "${1:-}" in
+  --build) ;;
+  --package) packages+=("${release[@]}") ;;
+  *) packages+=("${release[@]}" "${tests[@]}") ;;
+esac
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 need=()
 for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 # The browser test drives Chromium from Node.js; any Node.js 18 or later will
 # do, so one that came from elsewhere is kept rather than replaced.
-[[ "${1:-}" == "--build" ]] || command -v npm >/dev/null || need+=(nodejs npm)
+[[ -n "${1:-}" ]] || command -v npm >/dev/null || need+=(nodejs npm)
 
 ((${#need[@]})) || exit 0
 if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then

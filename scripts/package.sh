@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the release artifacts into dist/ and checks each one:
+#   charset_VERSION_amd64.deb               Debian package (debhelper, hardened)
+#   charset-VERSION-linux-x86_64.tar.gz     the static Linux program
+#   charset-VERSION-win32.zip               the Windows programs
+# The same commit gives the same bytes wherever and whenever it is packaged:
+# every time stamp is the last commit's, and nothing records the folder.
+#   bash scripts/package.sh              build and check
+#   bash scripts/package.sh --no-check   build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+check=yes
+[[ "${1:-}" == --no-check ]] && check=no
+bash scripts/install-deps.sh --package
+
+version=$(sed -n 's/^project(charset VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
+umask 022
+work=$PWD/build/package
+rm -rf dist "$work"
+mkdir -p dist "$work"
+
+# Gives every file and folder below $1 the commit's time and plain modes.
+normalise() {
+  find "$1" -type d -exec chmod 0755 {} +
+  find "$1" -type f -exec chmod 0644 {} +
+  if (($# > 1)); then chmod 0755 "${@:2}"; fi
+  find "$1" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+}
+
+echo "-- Debian package"
+source_tree=$work/charset-$version
+mkdir -p "$source_tree"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$source_tree"
+cat >"$source_tree/debian/changelog" <<EOF
+charset ($version) unstable; urgency=medium
+
+  * Release $version; CHANGELOG.md says what it holds.
+
+ -- The charset authors <charset@example.org>  $(date -R --date="@$SOURCE_DATE_EPOCH")
+EOF
+(cd "$source_tree" && dpkg-buildpackage --build=binary --no-sign -j2 >"$work/deb.log" 2>&1) ||
+  { tail -n 40 "$work/deb.log"; exit 1; }
+deb=charset_${version}_amd64.deb
+cp "$work/$deb" dist/
+
+echo "-- Portable Linux archive"
+cmake --preset release >/dev/null
+cmake --build --preset release -j2 >/dev/null
+linux=charset-$version-linux-x86_64
+cmake --install build/release --prefix "$work/linux-root" --strip >/dev/null
+mkdir "$work/$linux"
+cp "$work/linux-root/bin/charset" "$work/linux-root/share/man/man1/charset.1" README.md LICENSE \
+  "$work/$linux/"
+normalise "$work/$linux" "$work/$linux/charset"
+tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -C "$work" -cf - "$linux" |
+  gzip -9 --no-name >"dist/$linux.tar.gz"
+
+echo "-- Windows zip"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j2 >/dev/null
+win32=charset-$version-win32
+cmake --install build/win32 --prefix "$work/win32-root" >/dev/null
+mkdir "$work/$win32"
+cp "$work/win32-root/bin/"*.exe "$work/$win32/"
+# Notepad wants CR LF.
+sed 's/\r*$/\r/' README.md >"$work/$win32/README.txt"
+sed 's/\r*$/\r/' LICENSE >"$work/$win32/LICENSE.txt"
+normalise "$work/$win32" "$work/$win32/"*.exe
+(cd "$work" && find "$win32" -type f | sort | zip -X -D -9 -q "$OLDPWD/dist/$win32.zip" -@)
+
+ls -l dist
+[[ $check == yes ]] || exit 0
+bash tests/release/check_artifacts.sh "$version"

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Checks the release artifacts that scripts/package.sh left in dist/: what
+# each one holds, and that its program, run from the artifact itself, writes
+# the exact page. lintian and hardening-check judge the Debian package, mandoc
+# the man page, and the Windows programs must carry their version resource.
+#   bash tests/release/check_artifacts.sh VERSION
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+version=$1
+golden=$PWD/tests/golden/SET0400-04FF.htm
+deb=dist/charset_${version}_amd64.deb
+linux=charset-$version-linux-x86_64
+win32=charset-$version-win32
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEDEBUG=-all WINEPREFIX=$PWD/build/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
+
+failed=0
+ok() { echo "ok: $*"; }
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+# Compares what a command prints with what it must print.
+same() {
+  local what=$1 expected=$2 actual=$3
+  if [[ "$actual" == "$expected" ]]; then
+    ok "$what"
+  else
+    fail "$what"
+    diff <(echo "$expected") <(echo "$actual") || true
+  fi
+}
+# Runs "COMMAND... 04" in a fresh folder: the page must be the golden one,
+# nothing printed, status 0.
+writes_the_page() {
+  local what=$1
+  shift
+  local dir
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  local out status=0
+  out=$(cd "$dir" && "$@" 04) || status=$?
+  if [[ $status == 0 && -z $out ]] && cmp -s "$dir/SET0400-04FF.htm" "$golden"; then
+    ok "$what writes the exact page"
+  else
+    fail "$what: status $status, printed '$out', page $(cmp "$dir/SET0400-04FF.htm" "$golden" 2>&1)"
+  fi
+}
+
+echo "-- man page"
+same "mandoc finds nothing in charset.1" "" "$(mandoc -T lint -W warning build/release/charset.1 2>&1)"
+same "charset.1 names the version" ".Os charset $version" "$(grep '^\.Os' build/release/charset.1)"
+
+echo "-- $deb"
+if lintian --fail-on error,warning --info "$deb" >"$work/lintian.txt" 2>&1; then
+  ok "lintian passes"
+else
+  fail "lintian"
+fi
+cat "$work/lintian.txt"
+dpkg-deb -x "$deb" "$work/deb"
+same "the package holds the program, its man page and copyright" \
+  "./usr/bin/charset
+./usr/share/doc/charset/README.md.gz
+./usr/share/doc/charset/changelog.gz
+./usr/share/doc/charset/copyright
+./usr/share/man/man1/charset.1.gz" \
+  "$(cd "$work/deb" && find . -type f | sort)"
+if hardening-check --nocfprotection "$work/deb/usr/bin/charset" >"$work/hardening.txt"; then
+  ok "hardening-check passes"
+else
+  fail "hardening-check"
+fi
+cat "$work/hardening.txt"
+same "the packaged program is linked dynamically, against the C and C++ libraries" \
+  "libc.so.6
+libstdc++.so.6" \
+  "$(readelf -d "$work/deb/usr/bin/charset" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' |
+    grep -E '^libc\.|^libstdc' | sort)"
+same "its dependencies come from the libraries it needs" "yes" \
+  "$(dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' && echo yes)"
+writes_the_page "the Debian package's charset" "$work/deb/usr/bin/charset"
+
+echo "-- dist/$linux.tar.gz"
+same "the archive holds the program, man page, README and licence under one folder" \
+  "drwxr-xr-x 0/0 $linux/
+-rw-r--r-- 0/0 $linux/LICENSE
+-rw-r--r-- 0/0 $linux/README.md
+-rwxr-xr-x 0/0 $linux/charset
+-rw-r--r-- 0/0 $linux/charset.1" \
+  "$(tar -tvzf "dist/$linux.tar.gz" | awk '{print $1, $2, $6}')"
+tar -xzf "dist/$linux.tar.gz" -C "$work"
+same "the archive's program is static" "" "$(readelf -d "$work/$linux/charset" | grep NEEDED || true)"
+writes_the_page "the archive's charset" "$work/$linux/charset"
+
+echo "-- dist/$win32.zip"
+same "the zip holds the programs, README and licence under one folder" \
+  "$win32/LICENSE.txt
+$win32/README.txt
+$win32/charset.exe" \
+  "$(unzip -Z1 "dist/$win32.zip")"
+unzip -q "dist/$win32.zip" -d "$work"
+for text in README.txt LICENSE.txt; do
+  same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
+done
+for program in charset; do
+  same "$program.exe carries its version and no symbols" \
+    "FixedFileVersion: $version.0
+TimeDateStamp: 0
+Symbols: 0
+CompanyName: The charset authors
+FileDescription: $program: charts a block of 256 Unicode code points as an HTML page
+FileVersion: $version
+InternalName: $program
+LegalCopyright: Copyright (c) 2026 The charset authors. MIT License.
+OriginalFilename: $program.exe
+ProductName: charset
+ProductVersion: $version" \
+    "$(/usr/bin/python3 tests/release/pe_version.py "$work/$win32/$program.exe")"
+  writes_the_page "the zip's $program.exe" wine "$work/$win32/$program.exe"
+done
+
+((failed == 0)) || { echo "Some release checks failed."; exit 1; }
+echo "Every release artifact checks out."

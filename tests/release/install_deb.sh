@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian package with apt-get, as a user would, checks that
+# charset is on the PATH and writes the exact page and that its man page is
+# found, then removes it again and checks that no file of it is left.
+# Needs root; an installed charset package is replaced, then removed.
+#   bash tests/release/install_deb.sh VERSION
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+deb=$PWD/dist/charset_${1}_amd64.deb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export DEBIAN_FRONTEND=noninteractive
+
+apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; exit 1; }
+files=$(dpkg -L charset)
+status=0
+check() {
+  if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi
+}
+check "charset is on the PATH at /usr/bin/charset" '[[ "$(command -v charset)" == /usr/bin/charset ]]'
+check "charset 04 writes the exact page" \
+  '(cd "$work" && [[ -z "$(charset 04)" ]]) && cmp -s "$work/SET0400-04FF.htm" tests/golden/SET0400-04FF.htm'
+check "man charset finds the page" '[[ "$(man -w charset)" == /usr/share/man/man1/charset.1.gz ]]'
+check "man charset shows it" 'man charset 2>/dev/null | grep -q "charting a block of 256 Unicode"'
+
+apt-get remove -y -q charset >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+left=$(while read -r path; do if [[ -f $path || -L $path ]]; then echo "$path"; fi; done <<<"$files")
+check "apt-get remove leaves no file behind" '[[ -z "$left" ]] || { echo "$left"; false; }'
+exit $status
