@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Measures `charset 04` on Linux beside `cp` of a finished page of the same
-# size, a floor that does no formatting at all, and prints a Markdown table:
-# wall time (median, hyperfine), user-space instructions (callgrind), system
-# calls (strace -c) and peak memory (GNU time).
-#   bash bench/run.sh            (builds build/native first)
+# Measures `charset 04` from the release build (the program of the Linux
+# archive) beside `cp` of a finished page of the same size, a floor that does
+# no formatting at all, and prints a Markdown table: wall time (median,
+# hyperfine), user-space instructions (callgrind), system calls (strace -c)
+# and peak memory (GNU time). Then the size of each shipped program, when
+# scripts/package.sh has filled dist/.
+#   bash bench/run.sh            (builds build/release first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset native >/dev/null
-cmake --build --preset native --target charset -j2 >/dev/null
-program=$PWD/build/native/charset
+top=$PWD
+cmake --preset release >/dev/null
+cmake --build --preset release -j2 >/dev/null
+program=$PWD/build/release/charset
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,3 +46,13 @@ for name in charset cp; do
   c=${command[$name]}
   echo "| \`${name/charset/charset 04}\` | $(median_ms "$c") | $(instructions "$c") | $(syscalls "$c") | $(peak_kib "$c") |"
 done
+
+[ -d "$top/dist" ] || exit 0
+mkdir "$work/unpacked"
+for artifact in "$top"/dist/*.deb; do dpkg-deb -x "$artifact" "$work/unpacked/deb"; done
+for artifact in "$top"/dist/*.tar.gz; do tar -xzf "$artifact" -C "$work/unpacked"; done
+for artifact in "$top"/dist/*.zip; do unzip -q "$artifact" -d "$work/unpacked"; done
+echo
+echo "| shipped program | bytes |"
+echo "|---|---:|"
+(cd "$work/unpacked" && find . -type f \( -name charset -o -name '*.exe' \) -printf '| `%P` | %s |\n' | sort)

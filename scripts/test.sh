@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-echo "== Windows program (MinGW-w64, run under Wine)"
+echo "== Windows program (MinGW-w64, as released, run under Wine)"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j2
 
@@ -25,6 +25,11 @@ bash scripts/fuzz.sh 25
 
 echo "== Static analysis: clang-tidy and cppcheck"
 bash scripts/lint.sh
+
+echo "== Release artifacts: built, checked, installed, and built again byte for byte"
+bash scripts/package.sh
+bash tests/release/install_deb.sh
+bash tests/release/reproducible.sh
 
 echo "== The pages in the system's headless Chromium"
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&

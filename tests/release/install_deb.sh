@@ -3,10 +3,10 @@
 # charset is on the PATH and writes the exact page and that its man page is
 # found, then removes it again and checks that no file of it is left.
 # Needs root; an installed charset package is replaced, then removed.
-#   bash tests/release/install_deb.sh VERSION
+#   bash tests/release/install_deb.sh     (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-deb=$PWD/dist/charset_${1}_amd64.deb
+deb=$(echo "$PWD"/dist/charset_*_amd64.deb)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export DEBIAN_FRONTEND=noninteractive
