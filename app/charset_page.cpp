@@ -6,6 +6,7 @@
 #include "app/conversions.h"
 #include "runtime/os.h"
 #include "runtime/text_output.h"
+#include "runtime/user_messages.h"
 
 // Line 7 and line 6 together are one META tag.
 const std::string_view PageHeadLines[8] = {
@@ -41,11 +42,6 @@ std::string_view CellText(char (&text)[5], std::string_view prefix, char column,
   return std::string_view(text, sizeof text);
 }
 
-void WriteMessage(std::string_view message) {
-  WriteString(StandardOutput, message);
-  EndLine(StandardOutput);
-}
-
 }  // namespace
 
 bool WriteCharsetPage() {
@@ -60,7 +56,7 @@ bool WriteCharsetPage() {
   AssignText(page, name.c_str());
   OpenForOutput(page);
   if (TakeIoError() != 0) {
-    WriteMessage(kCreationFailed);
+    ShowMessage(kCreationFailed, MessageKind::kError);
     return false;
   }
 
@@ -118,7 +114,7 @@ bool WriteCharsetPage() {
   // rather than pass it off as the chart.
   if (TakeIoError() != 0) {
     TheOs().RemoveFile(name.c_str());
-    WriteMessage(kWriteFailed);
+    ShowMessage(kWriteFailed, MessageKind::kError);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include "runtime/exit_program.h"
 #include "runtime/failure_report.h"
 #include "runtime/text_output.h"
+#include "runtime/user_messages.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ constexpr std::string_view kArgumentRequired =
 
 int Run() {
   if (CommandArgument(1).size() != 2) {
-    WriteString(StandardOutput, kArgumentRequired);
-    EndLine(StandardOutput);
+    ShowMessage(kArgumentRequired, MessageKind::kNotice);
     return 0;
   }
   return WriteCharsetPage() ? 0 : 1;

@@ -5,6 +5,7 @@
 
 #include "runtime/exit_program.h"
 #include "runtime/os.h"
+#include "runtime/user_messages.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void ReportFailure(std::string_view className, std::string_view message, const v
     if (module.size() > room) module = module.substr(0, room);
     Compose(text, className, module, where.offset, message);
     std::size_t size = ExpandLineFeeds(text, shown);
-    TheOs().WriteFile(TheOs().StandardOutputHandle(), shown, size);
+    ShowReport(shown, size);
   }
   ExitProgram(1);
 }

@@ -1,5 +1,6 @@
 // The handler of last resort: reports an error object that nothing else
-// handled on standard output, then ends the process with status 1.
+// handled on standard output (in a message box from the windowed program),
+// then ends the process with status 1.
 #pragma once
 
 #include <cstddef>

@@ -7,9 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using OsHandle = std::intptr_t;
 constexpr OsHandle kInvalidHandle = -1;
+
+// Message box styles, with the values Windows gives them.
+constexpr unsigned kBoxOk = 0x0000;
+constexpr unsigned kBoxIconError = 0x0010;
+constexpr unsigned kBoxIconInformation = 0x0040;
+constexpr unsigned kBoxTaskModal = 0x2000;
 
 // Where a piece of code lies: the file name of the module holding it, without
 // its folder, and its offset from the start of that module's image.
@@ -25,6 +32,8 @@ class Os {
   // Argument n (n >= 1) of the command line, or "" when there are fewer.
   virtual std::string Argument(int n) = 0;
 
+  // kInvalidHandle when the process has no standard output, as a windowed
+  // program started from Explorer has none.
   virtual OsHandle StandardOutputHandle() = 0;
   // Creates the file, or truncates an existing one, for reading and writing.
   // Returns the handle, or kInvalidHandle with the system's code in *error.
@@ -36,6 +45,14 @@ class Os {
   virtual int WriteFile(OsHandle handle, const char* data, std::size_t size) = 0;
   virtual int CloseHandle(OsHandle handle) = 0;
   virtual int RemoveFile(const char* name) = 0;
+
+  // True for the windowed Windows program: it has no console of its own, so
+  // what it tells the user appears in message boxes.
+  virtual bool Windowed() = 0;
+  // Shows the text in a message box and returns once the user answers it.
+  virtual void MessageBox(const char* text, const char* caption, unsigned style) = 0;
+  // Console text (the OEM code page) as the ANSI code page of a box needs it.
+  virtual std::string OemToAnsi(std::string_view text) = 0;
 
   virtual CodeLocation LocateCode(const void* address) = 0;
   [[noreturn]] virtual void ExitProcess(int status) = 0;

@@ -81,6 +81,11 @@ class PosixOs final : public Os {
     return where;
   }
 
+  // A Linux program always has its console form.
+  bool Windowed() override { return false; }
+  void MessageBox(const char*, const char*, unsigned) override {}
+  std::string OemToAnsi(std::string_view text) override { return std::string(text); }
+
   void ExitProcess(int status) override { _exit(status); }
 
  private:

@@ -1,7 +1,14 @@
-// The system calls on 32-bit Windows.
+// The system calls on 32-bit Windows. Built twice: as the console program,
+// and with CHARSET_WINDOWED=1 as the windowed one (charsetw.exe).
 #include <windows.h>
-// windows.h makes CreateFile a macro; here it is the interface's own name.
+// windows.h makes these macros; here they are the interface's own names.
 #undef CreateFile
+#undef MessageBox
+#undef OemToAnsi
+
+#ifndef CHARSET_WINDOWED
+#define CHARSET_WINDOWED 0
+#endif
 
 #include "runtime/command_line.h"
 #include "runtime/os.h"
@@ -27,7 +34,9 @@ class Win32Os final : public Os {
   std::string Argument(int n) override { return CommandLineWord(GetCommandLineA(), n); }
 
   OsHandle StandardOutputHandle() override {
-    return reinterpret_cast<OsHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kInvalidHandle
+                                                               : reinterpret_cast<OsHandle>(handle);
   }
 
   // Shared for reading and writing, inheritable, created or truncated.
@@ -61,6 +70,18 @@ class Win32Os final : public Os {
     char ansi[MAX_PATH];
     ToAnsi(name, ansi);
     return DeleteFileA(ansi) ? 0 : static_cast<int>(GetLastError());
+  }
+
+  bool Windowed() override { return CHARSET_WINDOWED != 0; }
+
+  void MessageBox(const char* text, const char* caption, unsigned style) override {
+    ::MessageBoxA(nullptr, text, caption, style);
+  }
+
+  std::string OemToAnsi(std::string_view text) override {
+    std::string ansi(text);
+    ::OemToCharA(ansi.c_str(), ansi.data());
+    return ansi;
   }
 
   CodeLocation LocateCode(const void* address) override {

@@ -10,7 +10,7 @@ packages=(g++ cmake make)
 release=(git debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
          zip unzip g++-mingw-w64-i686-posix wine wine32:i386)
 tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
-       valgrind strace hyperfine time chromium)
+       valgrind strace hyperfine time chromium xvfb xauth xdotool imagemagick)
 case "${1:-}" in
   --build) ;;
   --package) packages+=("${release[@]}") ;;

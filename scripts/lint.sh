@@ -21,9 +21,11 @@ tidy build/sanitize/tidy.log -p build/sanitize "$PWD/(app|runtime|tests)/"
 tidy build/fuzz/tidy.log -p build/fuzz "$PWD/tests/fuzz/"
 
 # clang reads the MinGW sources for the i686 Windows target, with the MinGW
-# compiler's own header folders, which clang does not find by itself.
+# compiler's own header folders, which clang does not find by itself; GCC's
+# link-time optimisation flags mean nothing to it.
 echo "-- clang-tidy: Windows-only sources"
-mingw_args=(-extra-arg=--target=i686-w64-mingw32 -extra-arg=-nostdinc++)
+mingw_args=(-extra-arg=--target=i686-w64-mingw32 -extra-arg=-nostdinc++
+            -extra-arg=-Wno-ignored-optimization-argument)
 while read -r dir; do mingw_args+=("-extra-arg=-isystem$dir"); done < <(
   i686-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
     sed -n '/#include <...> search starts here/,/End of search list/s/^ //p')

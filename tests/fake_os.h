@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,18 +37,38 @@ class FakeOs : public Os {
   std::function<int(const Call&)> fault;
   std::function<void()> onLocateCode;
   CodeLocation location = {"charset", 0x1234};
+  bool windowed = false;              // the windowed program
+  OsHandle standardOutput = kStdout;  // kInvalidHandle: none at all
+
+  struct Box {
+    std::string text;
+    std::string caption;
+    unsigned style;
+
+    friend bool operator==(const Box& a, const Box& b) {
+      return a.text == b.text && a.caption == b.caption && a.style == b.style;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Box& box) {
+      return out << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex
+                 << box.style << std::dec << "}";
+    }
+  };
+  std::vector<Box> boxes;  // every message box shown, in order
 
   // Runs the whole program with these arguments; returns the exit status.
   int Run(const std::vector<std::string>& arguments);
   std::vector<std::size_t> WriteSizes(OsHandle handle) const;
 
   std::string Argument(int n) override;
-  OsHandle StandardOutputHandle() override { return kStdout; }
+  OsHandle StandardOutputHandle() override { return standardOutput; }
   OsHandle CreateFile(const char* name, int* error) override;
   bool IsCharacterDeviceOrPipe(OsHandle handle) override;
   int WriteFile(OsHandle handle, const char* data, std::size_t size) override;
   int CloseHandle(OsHandle handle) override;
   int RemoveFile(const char* name) override;
+  bool Windowed() override { return windowed; }
+  void MessageBox(const char* text, const char* caption, unsigned style) override;
+  std::string OemToAnsi(std::string_view text) override;
   CodeLocation LocateCode(const void* address) override;
   [[noreturn]] void ExitProcess(int status) override;
 

@@ -97,13 +97,14 @@ echo "-- dist/$win32.zip"
 same "the zip holds the programs, README and licence under one folder" \
   "$win32/LICENSE.txt
 $win32/README.txt
-$win32/charset.exe" \
+$win32/charset.exe
+$win32/charsetw.exe" \
   "$(unzip -Z1 "dist/$win32.zip")"
 unzip -q "dist/$win32.zip" -d "$work"
 for text in README.txt LICENSE.txt; do
   same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
 done
-for program in charset; do
+for program in charset charsetw; do
   same "$program.exe carries its version and no symbols" \
     "FixedFileVersion: $version.0
 TimeDateStamp: 0

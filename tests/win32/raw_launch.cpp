@@ -2,15 +2,21 @@
 // see how the program cuts its own command line into words. Tests reach it
 // through Wine, whose own argument quoting would get in the way; hence the
 // command line comes from a file.
-//   raw_launch COMMAND_LINE_FILE [FILE_TO_HOLD]
+//   raw_launch [--no-stdout] COMMAND_LINE_FILE [FILE_TO_HOLD]
 // With FILE_TO_HOLD, that file is held open without any sharing while the
-// program runs. The exit status is the program's.
+// program runs. With --no-stdout the program gets no standard output at all,
+// as when Explorer starts it. The exit status is the program's.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 int main(int argc, char** argv) {
+  const bool noStdout = argc > 1 && std::string(argv[1]) == "--no-stdout";
+  if (noStdout) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) return 125;
   std::string commandLine;
   if (FILE* in = std::fopen(argv[1], "rb")) {
@@ -31,7 +37,7 @@ int main(int argc, char** argv) {
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdOutput = noStdout ? nullptr : GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,

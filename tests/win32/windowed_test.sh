@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# charsetw.exe as a person meets it, under Wine in a virtual X display (run it
+# under xvfb-run): its failure report in a box that is answered with Enter,
+# its messages in boxes only when it has no standard output. Every wait has a
+# time limit, so a box that never comes, or one that should not be there and
+# blocks the program, fails the test instead of hanging it.
+#   windowed_test.sh WIN32_BUILD_DIR GOLDEN_DIR
+set -u
+build=$1
+golden=$(cd "$2" && pwd)
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+cp "$build/charsetw.exe" "$build/box_text.exe" "$build/raw_launch.exe" "$work/"
+
+failed=0
+ok() { echo "ok: $*"; }
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+same() {
+  if [[ "$3" == "$2" ]]; then ok "$1"; else fail "$1: expected $(printf %q "$2"), got $(printf %q "$3")"; fi
+}
+# A fresh folder for each case, with nothing in it.
+fresh() {
+  mkdir "$work/$1" && cd "$work/$1" || exit 1
+}
+# The exit status of a program started in the background, once it ends; 124
+# (and the program killed) if it has not ended within 30 seconds.
+finish() {
+  if timeout 30 tail --pid="$1" -f /dev/null; then
+    wait "$1"
+  else
+    kill "$1"
+    wait "$1"
+    return 124
+  fi
+}
+# Answers the box with this caption as a person would: Enter.
+answer() {
+  timeout 30 xdotool search --sync --onlyvisible --limit 1 --name "^$1\$" windowfocus --sync key Return
+}
+
+# A new Wine prefix is made by the first program that runs in it; let that be
+# one alone, before two start at once.
+wine "$work/box_text.exe" "no such box" 0 >/dev/null 2>&1
+
+echo "-- charsetw.exe zz: the failure report in a box"
+fresh report
+wine ../charsetw.exe zz >out.txt &
+program=$!
+box=$(wine ../box_text.exe "Application Error" 60)
+head="Application Error"$'\n'"Exception EConvertError in module charsetw.exe at "
+offset=${box:${#head}:8}
+same "the box is captioned Application Error and holds the two lines of the report" \
+  "$head$offset."$'\r\n'"'\$zz00' is not a valid integer value." \
+  "$box"
+[[ $offset =~ ^[0-9A-F]{8}$ ]] || fail "the offset $offset is not eight hexadecimal digits"
+answer "Application Error"
+finish $program
+same "answered, the program ends with status 1" 1 $?
+same "nothing reaches standard output" "" "$(cat out.txt)"
+same "no file is created" "out.txt" "$(ls)"
+
+echo "-- charsetw.exe 04: the page, and no box"
+fresh page
+timeout 60 wine ../charsetw.exe 04 >out.txt
+same "it ends by itself with status 0" 0 $?
+same "nothing reaches standard output" "" "$(cat out.txt)"
+if cmp -s SET0400-04FF.htm "$golden/SET0400-04FF.htm"; then ok "the page is exact"; else fail "the page"; fi
+
+echo "-- charsetw.exe with standard output redirected to a file: the message there, no box"
+fresh redirected
+timeout 60 wine ../charsetw.exe >out.txt
+same "it ends by itself with status 0" 0 $?
+same "the argument message is in the file, ended by CR LF" \
+  "$(printf 'Une valeur hexa comprise entre 00 et FF est requise.\r\nEND')" "$(cat out.txt; echo END)"
+
+echo "-- charsetw.exe with no standard output at all, as from Explorer: the messages in boxes"
+# The box shows the ANSI code page: the accented e is 0xE9 there.
+cases=("charsetw.exe|0|Une valeur hexa comprise entre 00 et FF est requise."
+       "charsetw.exe 04|1|Erreur en cr"$'\xE9'"ation de fichier")
+for case in "${cases[@]}"; do
+  IFS='|' read -r command_line status text <<<"$case"
+  fresh "no-stdout-$status"
+  mkdir SET0400-04FF.htm # so the page cannot be created
+  printf '%s' "../charsetw.exe${command_line#charsetw.exe}" >command-line.txt
+  wine ../raw_launch.exe --no-stdout command-line.txt >out.txt &
+  program=$!
+  same "'$command_line' shows its message in a box captioned charset" \
+    "charset"$'\n'"$text" "$(wine ../box_text.exe charset 60)"
+  answer charset
+  finish $program
+  same "answered, '$command_line' ends with status $status" "$status" $?
+  same "nothing reaches the launcher's standard output" "" "$(cat out.txt)"
+done
+
+((failed == 0)) || exit 1
+echo "The windowed program behaves as it should."
