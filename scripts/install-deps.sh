@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make)
-release=(git debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
+release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
          zip unzip g++-mingw-w64-i686-posix wine wine32:i386)
 tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
        valgrind strace hyperfine time chromium xvfb xauth xdotool imagemagick)

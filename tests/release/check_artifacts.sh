@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 version=$1
+declare -A subsystem
 golden=$PWD/tests/golden/SET0400-04FF.htm
 deb=dist/charset_${version}_amd64.deb
 linux=charset-$version-linux-x86_64
@@ -15,22 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all WINEPREFIX=$PWD/build/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
 
-failed=0
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
-# Compares what a command prints with what it must print.
-same() {
-  local what=$1 expected=$2 actual=$3
-  if [[ "$actual" == "$expected" ]]; then
-    ok "$what"
-  else
-    fail "$what"
-    diff <(echo "$expected") <(echo "$actual") || true
-  fi
-}
+source tests/checks.bash
 # Runs "COMMAND... 04" in a fresh folder: the page must be the golden one,
 # nothing printed, status 0.
 writes_the_page() {
@@ -104,11 +90,13 @@ unzip -q "dist/$win32.zip" -d "$work"
 for text in README.txt LICENSE.txt; do
   same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
 done
+subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
 for program in charset charsetw; do
-  same "$program.exe carries its version and no symbols" \
+  same "$program.exe carries its version, no symbols or build time, and its subsystem" \
     "FixedFileVersion: $version.0
 TimeDateStamp: 0
 Symbols: 0
+Subsystem: ${subsystem[$program]}
 CompanyName: The charset authors
 FileDescription: $program: charts a block of 256 Unicode code points as an HTML page
 FileVersion: $version

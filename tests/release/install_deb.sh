@@ -14,17 +14,18 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; exit 1; }
 files=$(dpkg -L charset)
-status=0
-check() {
-  if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; status=1; fi
-}
-check "charset is on the PATH at /usr/bin/charset" '[[ "$(command -v charset)" == /usr/bin/charset ]]'
-check "charset 04 writes the exact page" \
-  '(cd "$work" && [[ -z "$(charset 04)" ]]) && cmp -s "$work/SET0400-04FF.htm" tests/golden/SET0400-04FF.htm'
-check "man charset finds the page" '[[ "$(man -w charset)" == /usr/share/man/man1/charset.1.gz ]]'
-check "man charset shows it" 'man charset 2>/dev/null | grep -q "charting a block of 256 Unicode"'
+source tests/checks.bash
+same "charset is on the PATH at /usr/bin/charset" /usr/bin/charset "$(command -v charset)"
+same "charset 04 prints nothing" "" "$(cd "$work" && charset 04)"
+if cmp -s "$work/SET0400-04FF.htm" tests/golden/SET0400-04FF.htm; then
+  ok "charset 04 writes the exact page"
+else
+  fail "charset 04 writes the exact page"
+fi
+same "man charset finds the page" /usr/share/man/man1/charset.1.gz "$(man -w charset)"
+same "man charset shows it" 1 "$(man charset 2>/dev/null | grep -c 'charting a block of 256 Unicode')"
 
 apt-get remove -y -q charset >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 left=$(while read -r path; do if [[ -f $path || -L $path ]]; then echo "$path"; fi; done <<<"$files")
-check "apt-get remove leaves no file behind" '[[ -z "$left" ]] || { echo "$left"; false; }'
-exit $status
+same "apt-get remove leaves no file behind" "" "$left"
+((failed == 0))

@@ -1,4 +1,5 @@
-"""Prints the version resource of a Windows program, one "Name: value" a line.
+"""Prints what a Windows program's headers and version resource say of it,
+one "Name: value" a line.
 
     /usr/bin/python3 tests/release/pe_version.py charset.exe
 """
@@ -12,6 +13,7 @@ print("FixedFileVersion: %d.%d.%d.%d" % (fixed.FileVersionMS >> 16, fixed.FileVe
                                         fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF))
 print("TimeDateStamp: %d" % pe.FILE_HEADER.TimeDateStamp)
 print("Symbols: %d" % pe.FILE_HEADER.NumberOfSymbols)
+print("Subsystem: %s" % pefile.SUBSYSTEM_TYPE[pe.OPTIONAL_HEADER.Subsystem])
 for info in pe.FileInfo[0]:
     if info.Key == b"StringFileInfo":
         for table in info.StringTable:

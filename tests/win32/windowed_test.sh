@@ -13,15 +13,7 @@ work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 cp "$build/charsetw.exe" "$build/box_text.exe" "$build/raw_launch.exe" "$work/"
 
-failed=0
-ok() { echo "ok: $*"; }
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
-same() {
-  if [[ "$3" == "$2" ]]; then ok "$1"; else fail "$1: expected $(printf %q "$2"), got $(printf %q "$3")"; fi
-}
+source "$(dirname "$0")/../checks.bash"
 # A fresh folder for each case, with nothing in it.
 fresh() {
   mkdir "$work/$1" && cd "$work/$1" || exit 1
