@@ -4,7 +4,8 @@
 #   charset-VERSION-linux-x86_64.tar.gz     the static Linux program
 #   charset-VERSION-win32.zip               the Windows programs
 # The same commit gives the same bytes wherever and whenever it is packaged:
-# every time stamp is the last commit's, and nothing records the folder.
+# every time stamp is the last commit's (or SOURCE_DATE_EPOCH's, when set),
+# and nothing records the folder.
 #   bash scripts/package.sh              build and check
 #   bash scripts/package.sh --no-check   build only
 set -euo pipefail
@@ -14,7 +15,7 @@ check=yes
 bash scripts/install-deps.sh --package
 
 version=$(sed -n 's/^project(charset VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
 work=$PWD/build/package

@@ -6,6 +6,7 @@
 #   bash tests/release/install_deb.sh     (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+[[ $EUID == 0 ]] || { echo "install_deb.sh installs a package: run it as root"; exit 1; }
 deb=$(echo "$PWD"/dist/charset_*_amd64.deb)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
