@@ -7,7 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 version=$1
-declare -A subsystem
 golden=$PWD/tests/golden/SET0400-04FF.htm
 deb=dist/charset_${version}_amd64.deb
 linux=charset-$version-linux-x86_64
@@ -90,7 +89,7 @@ unzip -q "dist/$win32.zip" -d "$work"
 for text in README.txt LICENSE.txt; do
   same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
 done
-subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
+declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
 for program in charset charsetw; do
   same "$program.exe carries its version, no symbols or build time, and its subsystem" \
     "FixedFileVersion: $version.0
