@@ -12,11 +12,8 @@
 using OsHandle = std::intptr_t;
 constexpr OsHandle kInvalidHandle = -1;
 
-// Message box styles, with the values Windows gives them.
-constexpr unsigned kBoxOk = 0x0000;
-constexpr unsigned kBoxIconError = 0x0010;
-constexpr unsigned kBoxIconInformation = 0x0040;
-constexpr unsigned kBoxTaskModal = 0x2000;
+// What a message box of the windowed program tells its user.
+enum class BoxKind { kInformation, kError, kFailureReport };
 
 // Where a piece of code lies: the file name of the module holding it, without
 // its folder, and its offset from the start of that module's image.
@@ -50,9 +47,10 @@ class Os {
   // what it tells the user appears in message boxes.
   virtual bool Windowed() = 0;
   // Shows the text in a message box and returns once the user answers it.
-  virtual void MessageBox(const char* text, const char* caption, unsigned style) = 0;
-  // Console text (the OEM code page) as the ANSI code page of a box needs it.
-  virtual std::string OemToAnsi(std::string_view text) = 0;
+  // The information and error messages come in the console's code page, as
+  // they are written on standard output; the failure report is shown as it
+  // is, since what it quotes came from the command line.
+  virtual void ShowBox(std::string_view text, const char* caption, BoxKind kind) = 0;
 
   virtual CodeLocation LocateCode(const void* address) = 0;
   [[noreturn]] virtual void ExitProcess(int status) = 0;

@@ -1,5 +1,6 @@
 // The system calls on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,13 +29,23 @@ class PosixOs final : public Os {
     for (int fd = 0; fd <= 2; ++fd) {
       if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
     }
+    // A reader that has gone away (charset zz | true) and a file size limit
+    // smaller than the page would otherwise kill the process by a signal,
+    // before it can say anything or remove a partial page. Ignored, they
+    // come back from write as the errors they are, EPIPE and EFBIG, and take
+    // the way every other write error takes.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
   }
 
   std::string Argument(int n) override { return n < argc_ ? argv_[n] : ""; }
 
   OsHandle StandardOutputHandle() override { return STDOUT_FILENO; }
 
-  // Left inheritable and unlocked, so other processes may share the file.
+  // Left inheritable and unlocked, so other processes may share the file;
+  // 0666 less the umask, as any file a program makes, so others can read the
+  // page. Opened for reading too, so a FIFO at the name does not wait for a
+  // reader.
   OsHandle CreateFile(const char* name, int* error) override {
     int fd = open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
     *error = fd == -1 ? errno : 0;
@@ -83,8 +94,7 @@ class PosixOs final : public Os {
 
   // A Linux program always has its console form.
   bool Windowed() override { return false; }
-  void MessageBox(const char*, const char*, unsigned) override {}
-  std::string OemToAnsi(std::string_view text) override { return std::string(text); }
+  void ShowBox(std::string_view, const char*, BoxKind) override {}
 
   void ExitProcess(int status) override { _exit(status); }
 

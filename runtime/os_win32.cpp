@@ -1,10 +1,8 @@
 // The system calls on 32-bit Windows. Built twice: as the console program,
 // and with CHARSET_WINDOWED=1 as the windowed one (charsetw.exe).
 #include <windows.h>
-// windows.h makes these macros; here they are the interface's own names.
+// windows.h makes this a macro; here it is the interface's own name.
 #undef CreateFile
-#undef MessageBox
-#undef OemToAnsi
 
 #ifndef CHARSET_WINDOWED
 #define CHARSET_WINDOWED 0
@@ -56,10 +54,20 @@ class Win32Os final : public Os {
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
   }
 
+  // Goes on after a short write until every byte is taken or the system
+  // refuses, so a page can never come out shorter without an error. One
+  // call with no bytes still reaches the system, as a flush of nothing does.
   int WriteFile(OsHandle handle, const char* data, std::size_t size) override {
-    DWORD written = 0;
-    if (::WriteFile(AsHandle(handle), data, static_cast<DWORD>(size), &written, nullptr)) return 0;
-    return static_cast<int>(GetLastError());
+    do {
+      DWORD written = 0;
+      if (!::WriteFile(AsHandle(handle), data, static_cast<DWORD>(size), &written, nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      if (written == 0 && size > 0) return ERROR_HANDLE_DISK_FULL;
+      data += written;
+      size -= written;
+    } while (size > 0);
+    return 0;
   }
 
   int CloseHandle(OsHandle handle) override {
@@ -74,22 +82,24 @@ class Win32Os final : public Os {
 
   bool Windowed() override { return CHARSET_WINDOWED != 0; }
 
-  void MessageBox(const char* text, const char* caption, unsigned style) override {
-    ::MessageBoxA(nullptr, text, caption, style);
-  }
-
-  std::string OemToAnsi(std::string_view text) override {
-    std::string ansi(text);
-    ::OemToCharA(ansi.c_str(), ansi.data());
-    return ansi;
+  void ShowBox(std::string_view text, const char* caption, BoxKind kind) override {
+    std::string shown(text);
+    UINT style = MB_OK | MB_ICONERROR;
+    if (kind == BoxKind::kInformation) style = MB_OK | MB_ICONINFORMATION;
+    if (kind == BoxKind::kFailureReport) style |= MB_TASKMODAL;
+    // A box reads the ANSI code page; the messages are kept in the console's.
+    if (kind != BoxKind::kFailureReport) OemToCharA(shown.c_str(), shown.data());
+    MessageBoxA(nullptr, shown.c_str(), caption, style);
   }
 
   CodeLocation LocateCode(const void* address) override {
     CodeLocation where;
     MEMORY_BASIC_INFORMATION info = {};
-    char path[MAX_PATH] = "";
+    // Room for the longest path Windows has, so a program unpacked deep in a
+    // user's folders is still named whole.
+    static char path[32768];
     if (VirtualQuery(address, &info, sizeof info) != 0) {
-      GetModuleFileNameA(static_cast<HMODULE>(info.AllocationBase), path, MAX_PATH);
+      GetModuleFileNameA(static_cast<HMODULE>(info.AllocationBase), path, sizeof path);
       where.offset =
           static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
                                      reinterpret_cast<std::uintptr_t>(info.AllocationBase));

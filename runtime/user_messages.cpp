@@ -1,18 +1,13 @@
 #include "runtime/user_messages.h"
 
-#include <string>
-
 #include "runtime/os.h"
 #include "runtime/text_output.h"
 
 void ShowMessage(std::string_view message, MessageKind kind) {
   Os& os = TheOs();
   if (os.Windowed() && StandardOutput.handle == kInvalidHandle) {
-    // A box reads the ANSI code page; the messages are kept in the console's.
-    const std::string text = os.OemToAnsi(message);
-    const unsigned icon = kind == MessageKind::kError ? kBoxIconError : kBoxIconInformation;
-    // cppcheck-suppress badBitmaskCheck ; kBoxOk is zero, as MB_OK is: it names the one button
-    os.MessageBox(text.c_str(), "charset", kBoxOk | icon);
+    os.ShowBox(message, "charset",
+               kind == MessageKind::kError ? BoxKind::kError : BoxKind::kInformation);
     return;
   }
   WriteString(StandardOutput, message);
@@ -22,8 +17,7 @@ void ShowMessage(std::string_view message, MessageKind kind) {
 void ShowReport(const char* text, std::size_t size) {
   Os& os = TheOs();
   if (os.Windowed()) {
-    // cppcheck-suppress badBitmaskCheck ; kBoxOk is zero, as MB_OK is: it names the one button
-    os.MessageBox(text, "Application Error", kBoxOk | kBoxIconError | kBoxTaskModal);
+    os.ShowBox(std::string_view(text, size), "Application Error", BoxKind::kFailureReport);
     return;
   }
   os.WriteFile(os.StandardOutputHandle(), text, size);

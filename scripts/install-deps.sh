@@ -8,9 +8,11 @@ set -euo pipefail
 
 packages=(g++ cmake make)
 release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
-         zip unzip g++-mingw-w64-i686-posix wine wine32:i386)
+         zip unzip g++-mingw-w64-i686-posix wine wine32:i386 wine64 wixl msitools gir1.2-libmsi-1.0
+         python3-gi g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
 tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
-       valgrind strace hyperfine time chromium xvfb xauth xdotool imagemagick)
+       valgrind strace hyperfine time chromium firefox-esr webkit2gtk-driver w3m lynx
+       xvfb xauth xdotool imagemagick)
 case "${1:-}" in
   --build) ;;
   --package) packages+=("${release[@]}") ;;
@@ -25,9 +27,13 @@ for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 [[ -n "${1:-}" ]] || command -v npm >/dev/null || need+=(nodejs npm)
 
 ((${#need[@]})) || exit 0
-if [[ " ${need[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
+# Wine's 32-bit half and the arm64 runtime libraries come from other
+# architectures' packages.
+for arch in i386 arm64; do
+  if [[ " ${need[*]} " == *":$arch "* ]] && ! dpkg --print-foreign-architectures | grep -qx $arch; then
+    dpkg --add-architecture $arch
+  fi
+done
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${need[@]}"

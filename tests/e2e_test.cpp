@@ -1,17 +1,24 @@
 // Runs the built program, Linux or Windows (under Wine), in a fresh folder and
 // checks the exact bytes of the page, of standard output and the status.
-// CHARSET_PROGRAM names the program; a name ending in .exe runs under Wine.
+// CHARSET_PROGRAM names the program; a name ending in .exe runs under Wine,
+// any other under CHARSET_EMULATOR when that names one (qemu-user for a
+// program built for another processor).
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "tests/expected_output.h"
 
@@ -32,9 +39,81 @@ bool IsWindows() {
   return Program().size() > 4 && Program().substr(Program().size() - 4) == ".exe";
 }
 
+// The words that start a program: Wine for a Windows one, the emulator for
+// one built for another processor, nothing for a native one.
+std::vector<std::string> Starter(const std::string& program) {
+  std::vector<std::string> words;
+  if (program.size() > 4 && program.substr(program.size() - 4) == ".exe") {
+    words.push_back("wine");
+  } else if (const char* emulator = std::getenv("CHARSET_EMULATOR")) {
+    std::istringstream in(emulator);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  words.push_back(program);
+  return words;
+}
+
 struct Result {
-  int status;
+  int status;  // -1 when a signal ended the program
   std::string out;
+};
+
+// Where the program's code lies, as offsets from the start of its image, read
+// from the program file's own headers: the .text section of an ELF or a PE
+// file. Empty when the file is neither.
+struct Span {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+template <typename T>
+T Read(const std::string& file, std::uint64_t at) {
+  T value{};
+  std::string bytes = file.substr(at, sizeof value);  // throws past the end
+  if (bytes.size() == sizeof value) std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+Span CodeSection(const std::string& file) {
+  Span text;
+  if (file.compare(0, SELFMAG, ELFMAG) == 0) {
+    const auto header = Read<Elf64_Ehdr>(file, 0);
+    // The image starts where the segment holding the ELF header is loaded.
+    std::uint64_t base = 0;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+      const auto segment = Read<Elf64_Phdr>(file, header.e_phoff + i * header.e_phentsize);
+      if (segment.p_type == PT_LOAD && segment.p_offset == 0) base = segment.p_vaddr;
+    }
+    const auto names =
+        Read<Elf64_Shdr>(file, header.e_shoff + header.e_shstrndx * header.e_shentsize);
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+      const auto section = Read<Elf64_Shdr>(file, header.e_shoff + i * header.e_shentsize);
+      if (file.compare(names.sh_offset + section.sh_name, 6, std::string(".text\0", 6)) == 0) {
+        text = {section.sh_addr - base, section.sh_addr + section.sh_size - base};
+      }
+    }
+  } else if (file.compare(0, 2, "MZ") == 0) {
+    // Section addresses in a PE file are already offsets in the image.
+    const auto pe = Read<std::uint32_t>(file, 0x3C);
+    const auto sections = Read<std::uint16_t>(file, pe + 6);
+    const std::uint64_t table = pe + 24 + Read<std::uint16_t>(file, pe + 20);
+    for (unsigned i = 0; i < sections; ++i) {
+      const std::uint64_t at = table + 40 * i;
+      if (file.compare(at, 8, std::string(".text\0\0\0", 8)) == 0) {
+        const auto size = Read<std::uint32_t>(file, at + 8);
+        const auto address = Read<std::uint32_t>(file, at + 12);
+        text = {address, std::uint64_t{address} + size};
+      }
+    }
+  }
+  return text;
+}
+
+// How the program is started, beside its arguments.
+struct Setting {
+  bool closeStdout = false;  // descriptor 1 closed
+  bool readerGone = false;   // standard output a pipe nobody reads any more
+  rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -58,31 +137,40 @@ class EndToEnd : public testing::Test {
     if (!dir.empty()) fs::remove_all(dir);
   }
 
-  // Runs the program on these arguments in the test's folder. With
-  // closeStdout the program starts with descriptor 1 closed.
-  Result Run(const std::vector<std::string>& args, bool closeStdout = false) {
-    std::vector<std::string> argv;
-    if (IsWindows()) argv.push_back("wine");
-    argv.push_back(Program());
+  // Runs the program on these arguments in the test's folder.
+  Result Run(const std::vector<std::string>& args, Setting setting = {}) {
+    std::vector<std::string> argv = Starter(Program());
     argv.insert(argv.end(), args.begin(), args.end());
-    return Spawn(argv, closeStdout);
+    return Spawn(argv, setting);
   }
 
-  Result Spawn(const std::vector<std::string>& argv, bool closeStdout = false) {
+  // A program that hangs is ended by SIGALRM after two minutes, so the test
+  // fails instead of waiting for ever.
+  Result Spawn(const std::vector<std::string>& argv, Setting setting = {}) {
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
+    if (setting.readerGone) close(pipeFds[0]);
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
-      if (closeStdout) {
+      if (setting.closeStdout) {
         close(1);
       } else {
         dup2(pipeFds[1], 1);
       }
-      close(pipeFds[0]);
+      if (!setting.readerGone) close(pipeFds[0]);
       close(pipeFds[1]);
+      // As a shell leaves them: a test runner may have ignored SIGPIPE. Wine,
+      // standing in for Windows, where a file size limit is an error code as
+      // a full disk is, would be killed by SIGXFSZ itself.
+      signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, IsWindows() ? SIG_IGN : SIG_DFL);
+      rlimit limit = {setting.fileSizeLimit, setting.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      umask(022);
+      alarm(120);
       std::vector<char*> args;
       args.reserve(argv.size() + 1);
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -93,9 +181,11 @@ class EndToEnd : public testing::Test {
     close(pipeFds[1]);
     Result result{-1, ""};
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-      result.out.append(buffer, n);
-    close(pipeFds[0]);
+    if (!setting.readerGone) {
+      for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.out.append(buffer, n);
+      close(pipeFds[0]);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -111,7 +201,8 @@ class EndToEnd : public testing::Test {
 
   std::string ModuleName() const { return fs::path(Program()).filename(); }
 
-  void ExpectReport(const Result& r, const std::string& cellText) {
+  // Checks the two lines of the report; returns the offset it names.
+  std::string ExpectReport(const Result& r, const std::string& cellText) {
     EXPECT_EQ(r.status, 1);
     std::string head = "Exception EConvertError in module " + ModuleName() + " at ";
     std::string tail = ".\n'" + cellText + "' is not a valid integer value.";
@@ -119,10 +210,12 @@ class EndToEnd : public testing::Test {
     for (std::size_t at = 0; (at = tail.find('\n', at)) != std::string::npos; at += 2) {
       tail.insert(at, "\r");
     }
-    ASSERT_EQ(r.out.size(), head.size() + 8 + tail.size()) << r.out;
+    EXPECT_EQ(r.out.size(), head.size() + 8 + tail.size()) << r.out;
+    if (r.out.size() != head.size() + 8 + tail.size()) return "";
     EXPECT_EQ(r.out.substr(0, head.size()), head);
     EXPECT_TRUE(std::regex_match(r.out.substr(head.size(), 8), std::regex("[0-9A-F]{8}")));
     EXPECT_EQ(r.out.substr(head.size() + 8), tail);
+    return r.out.substr(head.size(), 8);
   }
 
   fs::path dir;
@@ -183,8 +276,47 @@ TEST_F(EndToEnd, FullDiskGetsTheWriteMessageAndLeavesNoPage) {
   Result r = Run({"04"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kWriteFailed);
-  // What is left, if anything, is the link itself, not a partial page.
-  EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir / "SET0400-04FF.htm")));
+  // Wine cannot delete a name that leads to a device, so there the link
+  // stays; the Windows program's removal of a partial page is seen under a
+  // file size limit, below.
+  const fs::file_status left = fs::symlink_status(dir / "SET0400-04FF.htm");
+  EXPECT_FALSE(IsWindows() ? fs::is_regular_file(left) : fs::exists(left));
+}
+
+TEST_F(EndToEnd, FileSizeLimitGetsTheWriteMessageAndLeavesNoPage) {
+  Setting limited;
+  limited.fileSizeLimit = 8192;
+  Result r = Run({"04"}, limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kWriteFailed);
+  EXPECT_TRUE(Files().empty());
+}
+
+// Every write to standard output fails; the program ends with its own status
+// all the same, and makes no page of a bad prefix.
+TEST_F(EndToEnd, ReaderGoneStillEndsWithTheProgramsStatus) {
+  Setting gone;
+  gone.readerGone = true;
+  for (auto [arg, status] : {std::pair{"4", 0}, {"zz", 1}, {"04", 0}}) {
+    EXPECT_EQ(Run({arg}, gone).status, status) << arg;
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"SET0400-04FF.htm"});
+  EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
+}
+
+// A page others may read (0666 less the umask, 022 here) and that the next
+// run in the same folder can replace.
+TEST_F(EndToEnd, NewPageIsReplacedByTheNextRun) {
+  EXPECT_EQ(Run({"04"}).status, 0);
+  const fs::perms perms = fs::status(dir / "SET0400-04FF.htm").permissions();
+  EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+  if (!IsWindows()) {
+    EXPECT_EQ(perms, static_cast<fs::perms>(0644));
+  }
+  Result again = Run({"04"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
 }
 
 TEST_F(EndToEnd, BadPrefixIsReportedAndTouchesNoFile) {
@@ -202,6 +334,33 @@ TEST_F(EndToEnd, BadPrefixIsReportedAndTouchesNoFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"SETzz00-zzFF.htm"});
 }
 
+// The offset names where the conversion failed inside the program's code,
+// the same on every run whatever address the system loads the program at.
+TEST_F(EndToEnd, ReportNamesTheSamePlaceInTheProgramsCodeEachRun) {
+  const Span code = CodeSection(ReadFile(Program()));
+  ASSERT_LT(code.begin, code.end) << "no code section found in " << Program();
+  const std::string first = ExpectReport(Run({"zz"}), "$zz00");
+  const std::string second = ExpectReport(Run({"zz"}), "$zz00");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  const std::uint64_t offset = std::stoull(first, nullptr, 16);
+  EXPECT_GE(offset, code.begin) << first;
+  EXPECT_LT(offset, code.end) << first;
+}
+
+// Unpacked deep in a user's folders, the program still names itself whole.
+TEST_F(EndToEnd, ReportFromADeepFolderNamesTheProgram) {
+  fs::path deep = dir;
+  for (char letter : std::string("abcdef")) deep /= std::string(50, letter);
+  fs::create_directories(deep);
+  const fs::path copy = deep / ModuleName();
+  fs::copy_file(Program(), copy);
+  ASSERT_GT(copy.string().size(), 300u);
+  std::vector<std::string> argv = Starter(copy);
+  argv.push_back("zz");
+  ExpectReport(Spawn(argv), "$zz00");
+}
+
 // Linux alone lets a process start with standard output closed, and hands
 // over bytes that are no text in the locale unchanged.
 class LinuxOnly : public EndToEnd {
@@ -213,10 +372,12 @@ class LinuxOnly : public EndToEnd {
 };
 
 TEST_F(LinuxOnly, ClosedStandardOutputNeverReachesThePage) {
-  EXPECT_EQ(Run({"04"}, true).status, 0);
+  Setting closed;
+  closed.closeStdout = true;
+  EXPECT_EQ(Run({"04"}, closed).status, 0);
   EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
-  EXPECT_EQ(Run({"4"}, true).status, 0);
-  EXPECT_EQ(Run({"zz"}, true).status, 1);
+  EXPECT_EQ(Run({"4"}, closed).status, 0);
+  EXPECT_EQ(Run({"zz"}, closed).status, 1);
   EXPECT_EQ(Files(), std::vector<std::string>{"SET0400-04FF.htm"});
 }
 
@@ -237,6 +398,15 @@ TEST_F(LinuxOnly, EveryByteBesideADigitGivesOnePageOrAReport) {
   }
 }
 
+// The page is opened for reading and writing, which never waits for a
+// reader the way opening a FIFO for writing alone does.
+TEST_F(LinuxOnly, FifoAtThePageNameDoesNotHang) {
+  ASSERT_EQ(mkfifo((dir / "SET0400-04FF.htm").c_str(), 0666), 0);
+  Result r = Run({"04"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(LinuxOnly, HugeArgumentGetsTheMessage) {
   Result r = Run({std::string(100000, '0')});
   EXPECT_EQ(r.status, 0);
@@ -247,7 +417,9 @@ TEST_F(LinuxOnly, HugeArgumentGetsTheMessage) {
 TEST_F(LinuxOnly, ReportOfAVeryLongProgramNameIsShortened) {
   fs::path longName = dir / (std::string(240, 'c') + "harset");
   fs::copy_file(Program(), longName);
-  Result r = Spawn({longName, "zz"});
+  std::vector<std::string> argv = Starter(longName);
+  argv.push_back("zz");
+  Result r = Spawn(argv);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.size(), 259u);
   const std::string head = "Exception EConvertError in module " + std::string(20, 'c');
@@ -283,10 +455,14 @@ class RawCommandLine : public EndToEnd {
     fs::copy_file(std::getenv("RAW_LAUNCH"), launcher);
   }
 
-  Result Launch(const std::string& commandLine, const std::string& held = "") {
+  // With held, the launcher holds that file open while the program runs,
+  // shared for reading and writing when sharing is "shared".
+  Result Launch(const std::string& commandLine, const std::string& held = "",
+                const std::string& sharing = "") {
     WriteFile(dir / "command-line.txt", commandLine);
     std::vector<std::string> argv = {"wine", launcher, "command-line.txt"};
     if (!held.empty()) argv.push_back(held);
+    if (!sharing.empty()) argv.push_back(sharing);
     Result r = Spawn(argv);
     fs::remove(dir / "command-line.txt");
     return r;
@@ -342,6 +518,16 @@ TEST_F(RawCommandLine, PageHeldWithoutSharingGetsTheCreationMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kCreationFailed);
   EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), "");
+}
+
+// An editor, a virus scanner or the search indexer may hold the old page,
+// sharing it for reading and writing; the page is replaced all the same.
+TEST_F(RawCommandLine, PageHeldWithSharingIsReplaced) {
+  WriteFile(dir / "SET0400-04FF.htm", std::string(30000, 'o'));
+  Result r = Launch("charset.exe 04", "SET0400-04FF.htm", "shared");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
 }
 
 }  // namespace

@@ -73,18 +73,8 @@ int FakeOs::RemoveFile(const char* name) {
   return 0;
 }
 
-void FakeOs::MessageBox(const char* text, const char* caption, unsigned style) {
-  boxes.push_back({text, caption, style});
-}
-
-// The one byte of code page 850 the messages use, the e with acute accent,
-// becomes its windows-1252 form; the rest is ASCII.
-std::string FakeOs::OemToAnsi(std::string_view text) {
-  std::string ansi(text);
-  for (char& ch : ansi) {
-    if (ch == '\x82') ch = '\xE9';
-  }
-  return ansi;
+void FakeOs::ShowBox(std::string_view text, const char* caption, BoxKind kind) {
+  boxes.push_back({std::string(text), caption, kind});
 }
 
 CodeLocation FakeOs::LocateCode(const void*) {

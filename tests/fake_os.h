@@ -43,14 +43,14 @@ class FakeOs : public Os {
   struct Box {
     std::string text;
     std::string caption;
-    unsigned style;
+    BoxKind kind;
 
     friend bool operator==(const Box& a, const Box& b) {
-      return a.text == b.text && a.caption == b.caption && a.style == b.style;
+      return a.text == b.text && a.caption == b.caption && a.kind == b.kind;
     }
     friend std::ostream& operator<<(std::ostream& out, const Box& box) {
-      return out << "{\"" << box.text << "\", \"" << box.caption << "\", 0x" << std::hex
-                 << box.style << std::dec << "}";
+      return out << "{\"" << box.text << "\", \"" << box.caption << "\", kind "
+                 << static_cast<int>(box.kind) << "}";
     }
   };
   std::vector<Box> boxes;  // every message box shown, in order
@@ -67,8 +67,7 @@ class FakeOs : public Os {
   int CloseHandle(OsHandle handle) override;
   int RemoveFile(const char* name) override;
   bool Windowed() override { return windowed; }
-  void MessageBox(const char* text, const char* caption, unsigned style) override;
-  std::string OemToAnsi(std::string_view text) override;
+  void ShowBox(std::string_view text, const char* caption, BoxKind kind) override;
   CodeLocation LocateCode(const void* address) override;
   [[noreturn]] void ExitProcess(int status) override;
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr unsigned kReportStyle = 0x2010;       // MB_OK | MB_ICONERROR | MB_TASKMODAL
-constexpr unsigned kErrorStyle = 0x0010;        // MB_OK | MB_ICONERROR
-constexpr unsigned kInformationStyle = 0x0040;  // MB_OK | MB_ICONINFORMATION
+constexpr BoxKind kReportBox = BoxKind::kFailureReport;
+constexpr BoxKind kErrorBox = BoxKind::kError;
+constexpr BoxKind kInformationBox = BoxKind::kInformation;
 
 struct Case {
   const char* what;
@@ -53,14 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"zz"},
              1,
              "",
-             {{kReport, "Application Error", kReportStyle}}},
+             {{kReport, "Application Error", kReportBox}}},
         Case{"windowed report without standard output",
              true,
              false,
              {"zz"},
              1,
              "",
-             {{kReport, "Application Error", kReportStyle}}},
+             {{kReport, "Application Error", kReportBox}}},
         Case{"windowed page", true, false, {"04"}, 0, "", {}},
         Case{"windowed argument message to standard output",
              true,
@@ -69,14 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              std::string(kArgumentRequired),
              {}},
-        Case{"windowed argument message in a box",
-             true,
-             false,
-             {},
-             0,
-             "",
-             {{"Une valeur hexa comprise entre 00 et FF est requise.", "charset",
-               kInformationStyle}}},
+        Case{
+            "windowed argument message in a box",
+            true,
+            false,
+            {},
+            0,
+            "",
+            {{"Une valeur hexa comprise entre 00 et FF est requise.", "charset", kInformationBox}}},
         Case{"windowed creation failure to standard output",
              true,
              true,
@@ -84,15 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              std::string(kCreationFailed),
              {}},
-        Case{"windowed creation failure in a box, in the ANSI code page",
+        Case{"windowed creation failure in a box",
              true,
              false,
              {"05"},
              1,
              "",
-             {{"Erreur en cr\xE9"
-               "ation de fichier",
-               "charset", kErrorStyle}}},
+             {{std::string(kCreationFailed.substr(0, kCreationFailed.size() - 2)), "charset",
+               kErrorBox}}},
         Case{"console program without standard output shows no box", false, false, {}, 0, "", {}},
         Case{"console report", false, true, {"zz"}, 1, kReport, {}}));
 
@@ -106,10 +105,8 @@ TEST(WindowedReport, WriteFailureWithoutStandardOutputIsABox) {
   EXPECT_EQ(os.Run({"04"}), 1);
   EXPECT_TRUE(os.files.empty());
   ASSERT_EQ(os.boxes.size(), 1u);
-  EXPECT_EQ(os.boxes[0].text,
-            "Erreur en \xE9"
-            "criture de fichier");
-  EXPECT_EQ(os.boxes[0].style, kErrorStyle);
+  EXPECT_EQ(os.boxes[0].text, kWriteFailed.substr(0, kWriteFailed.size() - 2));
+  EXPECT_EQ(os.boxes[0].kind, kErrorBox);
 }
 
 TEST(WindowedReport, FailureWhileReportingShowsNoSecondBox) {

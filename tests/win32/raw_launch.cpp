@@ -2,10 +2,10 @@
 // see how the program cuts its own command line into words. Tests reach it
 // through Wine, whose own argument quoting would get in the way; hence the
 // command line comes from a file.
-//   raw_launch [--no-stdout] COMMAND_LINE_FILE [FILE_TO_HOLD]
-// With FILE_TO_HOLD, that file is held open without any sharing while the
-// program runs. With --no-stdout the program gets no standard output at all,
-// as when Explorer starts it. The exit status is the program's.
+//   raw_launch [--no-stdout] COMMAND_LINE_FILE [FILE_TO_HOLD [shared]]
+// With FILE_TO_HOLD, that file is held open while the program runs: without
+// any sharing, or with "shared" sharing it for reading and writing. With --no-stdout the program
+// gets no standard output at all, as when Explorer starts it. The exit status is the program's.
 #include <windows.h>
 
 #include <cstdio>
@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
 
   HANDLE held = INVALID_HANDLE_VALUE;
   if (argc > 2) {
-    held = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    const DWORD sharing =
+        argc > 3 && std::string(argv[3]) == "shared" ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    held = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 124;
   }

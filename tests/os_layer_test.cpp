@@ -1,0 +1,199 @@
+// The real system layer, called directly: the error codes it hands back, what
+// it takes for a device or a pipe, and the files it makes. The recording fake
+// stands in for this layer everywhere else, so only this test sees a fault in
+// it. One source for both platforms; run from an empty scratch folder, it
+// ends with the line "N passed, N failed".
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/os.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#undef CreateFile
+#else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void Check(bool good, const std::string& what) {
+  std::printf("%s: %s\n", good ? "ok" : "FAILED", what.c_str());
+  ++(good ? passed : failed);
+}
+
+void CheckCode(int actual, int expected, const std::string& what) {
+  Check(actual == expected,
+        what + " (code " + std::to_string(actual) + ", expected " + std::to_string(expected) + ")");
+}
+
+std::string Contents(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const char* name) { return std::ifstream(name).good(); }
+
+// What the platform calls things, and the handles the layer never makes
+// itself but must still tell apart.
+#ifdef _WIN32
+constexpr int kBadHandle = ERROR_INVALID_HANDLE;
+constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr int kNoSuchFolder = ERROR_PATH_NOT_FOUND;
+constexpr int kNotForWriting = ERROR_ACCESS_DENIED;
+constexpr const char* kNullDevice = "NUL";
+
+OsHandle Raw(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
+
+OsHandle OpenForReading(const char* name) {
+  return Raw(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void MakePipe(OsHandle& reader, OsHandle& writer) {
+  HANDLE r = nullptr;
+  HANDLE w = nullptr;
+  CreatePipe(&r, &w, nullptr, 0);
+  reader = Raw(r);
+  writer = Raw(w);
+}
+
+void CloseRaw(OsHandle handle) {
+  CloseHandle(reinterpret_cast<HANDLE>(handle));  // NOLINT(performance-no-int-to-ptr): a handle
+}
+
+// Windows keeps a file's permission in its attributes: a page made
+// read-only could not be replaced by the next run.
+void CheckCreationMode(Os& os) {
+  int error = 0;
+  OsHandle file = os.CreateFile("mode.htm", &error);
+  os.CloseHandle(file);
+  Check((GetFileAttributesA("mode.htm") & FILE_ATTRIBUTE_READONLY) == 0,
+        "a new file is not read-only");
+  os.RemoveFile("mode.htm");
+}
+
+void CheckOtherHandles(Os&) {}
+#else
+constexpr int kBadHandle = EBADF;
+constexpr int kNoSuchFile = ENOENT;
+constexpr int kNoSuchFolder = ENOENT;
+constexpr int kNotForWriting = EBADF;
+constexpr const char* kNullDevice = "/dev/null";
+
+OsHandle OpenForReading(const char* name) { return open(name, O_RDONLY); }
+
+void MakePipe(OsHandle& reader, OsHandle& writer) {
+  int fds[2] = {-1, -1};
+  if (pipe(fds) != 0) std::perror("pipe");
+  reader = fds[0];
+  writer = fds[1];
+}
+
+void CloseRaw(OsHandle handle) { close(static_cast<int>(handle)); }
+
+// 0666 less the umask, as any file a program makes: others may read the page.
+void CheckCreationMode(Os& os) {
+  for (auto [mask, mode] : {std::pair{022, 0644}, {077, 0600}, {002, 0664}}) {
+    umask(static_cast<mode_t>(mask));
+    int error = 0;
+    OsHandle file = os.CreateFile("mode.htm", &error);
+    struct stat st = {};
+    fstat(static_cast<int>(file), &st);
+    char what[64];
+    std::snprintf(what, sizeof what, "under umask %03o a new file gets mode %04o", mask, mode);
+    Check((st.st_mode & 07777) == static_cast<mode_t>(mode), what);
+    os.CloseHandle(file);
+    os.RemoveFile("mode.htm");
+  }
+  umask(022);
+}
+
+// A socket is as much a stream as a pipe; a FIFO at the name opens at once,
+// with no reader, and is a pipe too.
+void CheckOtherHandles(Os& os) {
+  int fds[2] = {-1, -1};
+  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+  Check(os.IsCharacterDeviceOrPipe(fds[0]), "a socket is a device or pipe");
+  close(fds[0]);
+  close(fds[1]);
+
+  mkfifo("fifo.htm", 0666);
+  int error = 0;
+  OsHandle fifo = os.CreateFile("fifo.htm", &error);
+  CheckCode(error, 0, "a FIFO at the name opens without a reader");
+  Check(os.IsCharacterDeviceOrPipe(fifo), "and is a device or pipe");
+  os.CloseHandle(fifo);
+  os.RemoveFile("fifo.htm");
+}
+#endif
+
+void CheckFiles(Os& os) {
+  int error = -1;
+  OsHandle file = os.CreateFile("page.htm", &error);
+  CheckCode(error, 0, "a new file is created");
+  Check(file != kInvalidHandle, "and has a handle");
+  Check(!os.IsCharacterDeviceOrPipe(file), "a disk file is no device or pipe");
+  CheckCode(os.WriteFile(file, "<HTML>\r\n", 8), 0, "writing to it");
+  CheckCode(os.WriteFile(file, "", 0), 0, "writing nothing to it");
+  CheckCode(os.CloseHandle(file), 0, "closing it");
+  Check(Contents("page.htm") == "<HTML>\r\n", "it holds exactly the bytes written");
+  CheckCode(os.CloseHandle(file), kBadHandle, "closing it again is an error");
+
+  file = os.CreateFile("page.htm", &error);
+  CheckCode(error, 0, "an existing file is opened again");
+  os.CloseHandle(file);
+  Check(Contents("page.htm").empty(), "and is emptied");
+
+  OsHandle reading = OpenForReading("page.htm");
+  CheckCode(os.WriteFile(reading, "x", 1), kNotForWriting,
+            "writing where the file is open for reading only is an error");
+  CloseRaw(reading);
+
+  CheckCode(os.RemoveFile("page.htm"), 0, "removing the file");
+  Check(!Exists("page.htm"), "removes it");
+  CheckCode(os.RemoveFile("page.htm"), kNoSuchFile, "removing a name that is not there");
+
+  os.CreateFile("no such folder/page.htm", &error);
+  CheckCode(error, kNoSuchFolder, "creating a file in a folder that is not there");
+}
+
+void CheckDevicesAndPipes(Os& os) {
+  int error = 0;
+  OsHandle null = os.CreateFile(kNullDevice, &error);
+  CheckCode(error, 0, "the null device opens");
+  Check(os.IsCharacterDeviceOrPipe(null), "the null device is a device or pipe");
+  os.CloseHandle(null);
+
+  OsHandle reader = kInvalidHandle;
+  OsHandle writer = kInvalidHandle;
+  MakePipe(reader, writer);
+  Check(os.IsCharacterDeviceOrPipe(writer), "a pipe is a device or pipe");
+  CloseRaw(reader);
+  // A pipe whose reader has gone is an error code, never the end of the
+  // process.
+  Check(os.WriteFile(writer, "x", 1) != 0, "writing to a pipe with no reader is an error");
+  CloseRaw(writer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Os& os = RealOs(argc, argv);
+  CheckFiles(os);
+  CheckCreationMode(os);
+  CheckDevicesAndPipes(os);
+  CheckOtherHandles(os);
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
