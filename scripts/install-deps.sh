@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(g++ cmake make)
 release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
-         zip unzip g++-mingw-w64-i686-posix wine wine32:i386 wine64 wixl msitools gir1.2-libmsi-1.0
+         zip unzip faketime g++-mingw-w64-i686-posix wine wine32:i386 wine64 wixl msitools gir1.2-libmsi-1.0
          python3-gi g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
 tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
        valgrind strace hyperfine time chromium firefox-esr webkit2gtk-driver w3m lynx

@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""Builds the Windows installer from a folder holding charset.exe,
+charsetw.exe, README.txt and LICENSE.txt:
+
+    /usr/bin/python3 scripts/msi/build.py VERSION STAGE_DIR OUTPUT.msi
+
+wixl makes the package; then, through libmsi, the folder is added to the
+system PATH (and taken out at removal), and the package code and the times
+wixl would draw from chance and the clock come from the release: the codes
+from the version and the files, the times from SOURCE_DATE_EPOCH. The same
+inputs give the same bytes.
+"""
+import hashlib
+import os
+import subprocess
+import sys
+import uuid
+
+import gi
+
+gi.require_version("Libmsi", "1.0")
+from gi.repository import Libmsi  # noqa: E402
+
+FILES = ["charset.exe", "charsetw.exe", "README.txt", "LICENSE.txt"]
+# Fixed for the life of the product: each code below is derived from it.
+NAMESPACE = uuid.UUID("6E1B3C3A-2F8C-4B8E-9D3F-5A0C1E7B2D41")
+
+
+def code(*parts):
+    return str(uuid.uuid5(NAMESPACE, "\n".join(parts))).upper()
+
+
+def query(db, sql):
+    Libmsi.Query.new(db, sql).execute(None)
+
+
+def main(version, stage, output):
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+    digest = hashlib.sha256()
+    for name in FILES:
+        path = os.path.join(stage, name)
+        with open(path, "rb") as f:
+            digest.update(f.read())
+        # The cabinet keeps each file's time.
+        os.utime(path, (epoch, epoch))
+    product = code("product", version)
+    subprocess.run(
+        ["wixl", "-a", "x86", "-D", f"Version={version}", "-D", f"ProductCode={product}",
+         "-o", os.path.abspath(output),
+         os.path.join(os.path.dirname(os.path.abspath(__file__)), "charset.wxs")],
+        check=True, cwd=stage)  # wixl finds the files by their bare names
+
+    db = Libmsi.Database.new(output, Libmsi.DbFlags.TRANSACT, None)
+    # "=-*PATH": the system variable, added to at install, removed from at
+    # removal; "[~];" keeps what PATH already holds in front.
+    query(db, "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, "
+              "`Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, "
+              "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
+    query(db, "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
+              "VALUES ('PathEntry', '=-*PATH', '[~];[INSTALLDIR]', 'Programs')")
+    # Where Windows' own installer sequence has these two actions.
+    query(db, "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
+              "VALUES ('RemoveEnvironmentStrings', 3300)")
+    query(db, "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
+              "VALUES ('WriteEnvironmentStrings', 5200)")
+
+    summary = Libmsi.SummaryInfo.new(db, 20)
+    summary.set_string(Libmsi.Property.UUID, "{" + code("package", version, digest.hexdigest()) + "}")
+    # FILETIME: 100 ns steps since 1601.
+    filetime = (epoch + 11644473600) * 10_000_000
+    summary.set_filetime(Libmsi.Property.CREATED_TM, filetime)
+    summary.set_filetime(Libmsi.Property.LASTSAVED_TM, filetime)
+    summary.persist()
+    db.commit()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])

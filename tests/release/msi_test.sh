@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows installer as a user meets it, under Wine in a fresh 32-bit and a
+# fresh 64-bit Windows: installed without questions, charset is on the PATH
+# of a new cmd and writes the exact page; the next version installs over it
+# with one PATH entry and one registration, and this one is then refused;
+# removed, it leaves no file, folder, uninstall entry or PATH entry. Every
+# Wine call has a time limit.
+#   bash tests/release/msi_test.sh VERSION     (after scripts/package.sh)
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+version=$1
+msi=$PWD/dist/charset-$version-win32.msi
+golden=$PWD/tests/golden/SET0400-04FF.htm
+work=$(mktemp -d)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'for p in "$work"/prefix-*; do WINEPREFIX=$p wineserver -k 2>/dev/null; done; rm -rf "$work"' EXIT
+source tests/checks.bash
+
+# The next version: the same files under a version one patch higher.
+IFS=. read -r major minor patch <<<"$version"
+next=$major.$minor.$((patch + 1))
+mkdir "$work/stage"
+(cd "$work/stage" && unzip -q -j "$OLDPWD/dist/charset-$version-win32.zip")
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)} \
+  /usr/bin/python3 scripts/msi/build.py "$next" "$work/stage" "$work/next.msi" >/dev/null ||
+  { fail "building the $next installer"; exit 1; }
+
+environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+w() { timeout 120 wine "$@"; }
+# The system PATH, as a new process gets it.
+system_path() { w reg query "$environment" /v PATH 2>/dev/null | sed -n 's/.*REG_EXPAND_SZ *//p; s/.*REG_SZ *//p' | tr -d '\r'; }
+# How many products called charset are registered for removal; in a 64-bit
+# Windows in both views of the registry (a 32-bit package registers in the
+# 32-bit one).
+registrations() {
+  for view in "${views[@]}"; do w reg query "$uninstall" /s $view 2>/dev/null; done |
+    tr -d '\r' | grep -c 'DisplayName *REG_SZ *charset$' || true
+}
+# How many entries of PATH name the folder.
+entries() { tr ';' '\n' <<<"$1" | grep -c -x -F "$windows_folder\\" || true; }
+
+for arch in win32 win64; do
+  echo "-- $arch"
+  export WINEPREFIX=$work/prefix-$arch WINEARCH=$arch
+  timeout 300 wineboot -i >/dev/null 2>&1 || fail "$arch: a new prefix"
+  folder=$WINEPREFIX/drive_c/Program\ Files/charset
+  windows_folder='C:\Program Files\charset'
+  views=("")
+  if [[ $arch == win64 ]]; then
+    folder=$WINEPREFIX/drive_c/Program\ Files\ \(x86\)/charset
+    windows_folder='C:\Program Files (x86)\charset'
+    views=(/reg:32 /reg:64)
+  fi
+  before=$(system_path)
+
+  w msiexec /i "$msi" /qn
+  same "$arch: msiexec /i installs it" 0 $?
+  same "$arch: the programs, README and licence are in $windows_folder" \
+    "LICENSE.txt README.txt charset.exe charsetw.exe" "$(cd "$folder" && echo *)"
+  same "$arch: the folder is added to the end of the system PATH" "$before;$windows_folder\\" "$(system_path)"
+  mkdir "$work/$arch-page"
+  out=$(cd "$work/$arch-page" && w cmd /c "charset 04")
+  same "$arch: a new cmd finds charset, which prints nothing" "0 " "$? $out"
+  if cmp -s "$work/$arch-page/SET0400-04FF.htm" "$golden"; then
+    ok "$arch: and writes the exact page"
+  else
+    fail "$arch: the page written by the installed charset"
+  fi
+  same "$arch: one registration" 1 "$(registrations)"
+
+  w msiexec /i "$work/next.msi" /qn
+  same "$arch: version $next installs over it" 0 $?
+  same "$arch: one PATH entry after the upgrade" 1 "$(entries "$(system_path)")"
+  same "$arch: one registration after the upgrade" 1 "$(registrations)"
+  w msiexec /i "$msi" /qn
+  [[ $? != 0 ]] && ok "$arch: $version is refused over $next" || fail "$arch: $version installed over $next"
+  same "$arch: still one registration" 1 "$(registrations)"
+
+  w msiexec /x "$work/next.msi" /qn
+  same "$arch: msiexec /x removes it" 0 $?
+  [[ -e $folder ]] && fail "$arch: $windows_folder is left behind" || ok "$arch: no file or folder is left"
+  same "$arch: no registration is left" 0 "$(registrations)"
+  # Wine 8 leaves the separator it added, once per removal (the upgrade
+  # removed the older version); nothing more may be left.
+  same "$arch: PATH is as it was" "$before" "$(system_path | sed 's/;*$//')"
+  wineserver -k 2>/dev/null
+done
+
+((failed == 0)) || { echo "The installer failed some checks."; exit 1; }
+echo "The installer installs, upgrades and removes cleanly."
