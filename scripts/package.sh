@@ -45,7 +45,9 @@ for arch in amd64 arm64; do
   echo "-- Debian package, $arch"
   source_tree=$work/deb-$arch/charset-$version
   mkdir -p "$source_tree"
-  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$source_tree"
+  # Each file with the commit's time, whenever the checkout was made.
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf - | tar -xf - -C "$source_tree"
   (cd "$source_tree" && dpkg-buildpackage --build=binary --no-sign -j2 --host-arch=$arch >"$work/deb.log" 2>&1) ||
     { tail -n 40 "$work/deb.log"; exit 1; }
   cp "$work/deb-$arch/charset_${version}_$arch.deb" dist/
