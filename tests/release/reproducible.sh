@@ -24,7 +24,8 @@ if [[ -n "$(git status --porcelain)" ]]; then
   package "$reference"
 fi
 clone=$work/a/much/longer/path/charset
-package "$clone" faketime -f '+400d'
+# Only the clock moves on: the file times the build reads stay true.
+package "$clone" env NO_FAKE_STAT=1 faketime -f '+400d'
 cd "$reference"
 
 status=0
