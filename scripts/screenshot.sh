@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures:
 #   docs/charset-04.png        the page for block 04 as the program writes it,
-#                              shot by the system's headless Chromium;
+#                              shot in Chromium, Firefox and WebKit, side by
+#                              side (tests/browser drives the three engines);
 #   docs/charsetw-report.png   the windowed program's failure report, drawn by
 #                              Wine in a virtual desktop on a virtual X display.
 set -euo pipefail
@@ -11,10 +12,13 @@ cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && "$OLDPWD/build/native/charset" 04)
-chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --disable-quic --user-data-dir="$work/profile" \
-  --hide-scrollbars --window-size=760,710 --screenshot="$PWD/docs/charset-04.png" \
-  "file://$work/SET0400-04FF.htm" 2>/dev/null
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+  node screenshot.mjs "$work/SET0400-04FF.htm" "$work") | tee "$work/engines.txt"
+labels=()
+while IFS=$'\t' read -r shot name version; do
+  labels+=(-label "$name, $version" "$work/$shot")
+done <"$work/engines.txt"
+montage "${labels[@]}" -tile 3x1 -geometry +6+6 -font DejaVu-Sans -pointsize 18 "$PWD/docs/charset-04.png"
 
 export WINEDEBUG=-all WINEPREFIX=$PWD/build/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
 cat >"$work/box.sh" <<SCRIPT

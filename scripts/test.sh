@@ -1,36 +1,65 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both programs and runs every test.
+# Installs what is missing, builds every program and runs every test; at the
+# end, each stage's wall time. Needs root on Debian 12 (it installs packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 
-echo "== Windows program (MinGW-w64, as released, run under Wine)"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j2
+times=()
+# stage NAME COMMAND...: runs one stage and keeps its wall time.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  times+=("$(printf '%4d s  %s' $((SECONDS - start)) "$name")")
+}
 
-echo "== Linux program, unit tests, end-to-end tests on both programs"
-cmake --preset native -DCHARSET_TESTS=ON -DCHARSET_WIN32_EXE="$PWD/build/win32/charset.exe" >/dev/null
-cmake --build --preset native -j2
-ctest --preset native -j2
+windows() {
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j2
+}
+native() {
+  cmake --preset native -DCHARSET_TESTS=ON -DCHARSET_WIN32_EXE="$PWD/build/win32/charset.exe" >/dev/null
+  cmake --build --preset native -j2
+  ctest --preset native -j2
+}
+sanitize() {
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize -j2
+  ctest --preset sanitize -j2
+}
+arm64() {
+  cmake --preset arm64 >/dev/null
+  cmake --build --preset arm64 -j2
+  ctest --preset arm64 -j2
+}
+fuzz() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j2
+  bash scripts/fuzz.sh 25
+}
+release() {
+  bash scripts/package.sh
+  bash tests/release/install_deb.sh
+  bash tests/release/msi_test.sh "$(dpkg-parsechangelog -S Version)"
+  bash tests/release/reproducible.sh
+}
+browsers() {
+  cd tests/browser
+  npm ci --no-audit --no-fund --loglevel=error
+  CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test
+  cd ../..
+}
 
-echo "== The same unit and end-to-end tests, built with clang, under AddressSanitizer and UBSan"
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j2
-ctest --preset sanitize -j2
+stage "Packages this machine lacks" bash scripts/install-deps.sh
+stage "Windows program (MinGW-w64, as released, run under Wine)" windows
+stage "Linux program, unit tests, end-to-end tests on both programs" native
+stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
+stage "The arm64 program and the same tests, under qemu-user" arm64
+stage "A short fuzzing run of the word rule and the number conversion" fuzz
+stage "Static analysis: clang-tidy and cppcheck" bash scripts/lint.sh
+stage "Release artifacts: built, checked, installed, and built again byte for byte" release
+stage "The pages in every browser engine and the text browsers" browsers
 
-echo "== A short fuzzing run of the word rule and the number conversion"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j2
-bash scripts/fuzz.sh 25
-
-echo "== Static analysis: clang-tidy and cppcheck"
-bash scripts/lint.sh
-
-echo "== Release artifacts: built, checked, installed, and built again byte for byte"
-bash scripts/package.sh
-bash tests/release/install_deb.sh
-bash tests/release/reproducible.sh
-
-echo "== The pages in the system's headless Chromium"
-(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
-  CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test)
+echo "== Wall time of each stage"
+printf '%s\n' "${times[@]}"

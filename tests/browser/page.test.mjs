@@ -1,13 +1,14 @@
-// Writes pages with the built program and opens each from disk in the
-// system's headless Chromium, then reads back the document the browser built.
-import { test, before, after } from 'node:test';
+// Writes pages with the built program and opens each from disk in every
+// browser engine, then reads back the document the engine built; and reads
+// them in the text browsers w3m and lynx.
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { engines } from './engines.mjs';
 
 const program = resolve(process.env.CHARSET_PROGRAM ?? '../../build/native/charset');
 const HEX = '0123456789ABCDEF';
@@ -27,72 +28,102 @@ function shown(n) {
   return WINDOWS_1252[n] ?? n;
 }
 
-let browser;
+const label = (prefix, c, r) => `U${prefix}${HEX[c]}${HEX[r]}`;
+
+// The document an engine built from the page of this block.
+function checkDocument(doc, prefix) {
+  const block = parseInt(prefix, 16);
+  assert.equal(doc.title, `UNICODE Charset ${prefix}00-${prefix}FF`);
+  assert.equal(doc.heading, `UNICODE Charset ${prefix}00-${prefix}FF`);
+  assert.equal(doc.characterSet, 'windows-1252');
+  // The HTML 4.0 Transitional doctype without a system identifier puts every
+  // engine in quirks mode.
+  assert.equal(doc.compatMode, 'BackCompat');
+  assert.equal(doc.tables, 1);
+  assert.equal(doc.rows.length, 17);
+  for (const row of doc.rows) assert.equal(row.length, 17);
+  // A cell's text runs to the next tag, so the line end that follows the
+  // corner cell, the last header cell and every data cell belongs to it.
+  assert.deepEqual(doc.rows[0].map((cell) => cell.text),
+    ['\n', ...[...HEX].map((digit) => prefix + digit + (digit === 'F' ? '\n' : ''))]);
+  for (let r = 0; r < 16; r++) {
+    assert.equal(doc.rows[r + 1][0].text, HEX[r]);
+    for (let c = 0; c < 16; c++) {
+      const cell = doc.rows[r + 1][c + 1];
+      const where = label(prefix, c, r);
+      assert.equal(cell.text, `${cell.bold}${where}\n`);
+      assert.equal([...cell.bold].length, 1, where);
+      assert.equal(cell.bold.codePointAt(0), shown(block * 256 + 16 * c + r), where);
+    }
+  }
+}
+
+// What a text browser's dump must hold, word by word: the heading, the
+// column headers, then for each row its digit followed by the row's
+// characters and labels in the order that browser lays them out.
+function expectedWords(prefix, layout) {
+  const block = parseInt(prefix, 16);
+  const words = ['UNICODE', 'Charset', `${prefix}00-${prefix}FF`, ...[...HEX].map((d) => prefix + d)];
+  for (let r = 0; r < 16; r++) {
+    const cells = [...HEX].map((_, c) => [String.fromCodePoint(block * 256 + 16 * c + r), label(prefix, c, r)]);
+    words.push(HEX[r], ...layout(cells));
+  }
+  return words;
+}
+
+const textBrowsers = [
+  {
+    // For each row, a line of its 16 characters, then a line of their labels.
+    name: 'w3m (text)', binary: '/usr/bin/w3m', pkg: 'w3m',
+    dump: (file) => ['w3m', ['-dump', '-O', 'UTF-8', '-cols', '400', file]],
+    layout: (cells) => [...cells.map(([ch]) => ch), ...cells.map(([, where]) => where)],
+  },
+  {
+    // Each cell's character and its label, in row order.
+    name: 'lynx (text)', binary: '/usr/bin/lynx', pkg: 'lynx',
+    dump: (file) => ['lynx', ['-dump', '-display_charset=utf-8', '-width=400', file]],
+    layout: (cells) => cells.flat(),
+  },
+];
+
 let dir;
-
-// Always the system's Chromium, with a fresh profile and nothing that would
-// reach for the network.
-before(async () => {
+before(() => {
   dir = mkdtempSync(join(tmpdir(), 'charset-browser-'));
-  browser = await chromium.launchPersistentContext(join(dir, 'profile'), {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-quic',
-    ],
-  });
 });
+after(() => rmSync(dir, { recursive: true, force: true }));
 
-after(async () => {
-  await browser?.close();
-  rmSync(dir, { recursive: true, force: true });
-});
+// The page of this block, written by the program once per run.
+function page(prefix) {
+  const file = join(dir, `SET${prefix}00-${prefix}FF.htm`);
+  if (!existsSync(file)) execFileSync(program, [prefix], { cwd: dir });
+  return file;
+}
 
-for (const prefix of ['00', '04', '4E', 'D8', 'FF', '0a']) {
-  test(`block ${prefix} as the browser reads it`, async () => {
-    execFileSync(program, [prefix], { cwd: dir });
-    const page = await browser.newPage();
-    await page.goto(pathToFileURL(join(dir, `SET${prefix}00-${prefix}FF.htm`)).href);
-    const doc = await page.evaluate(() => ({
-      title: document.title,
-      heading: document.querySelector('h1').textContent,
-      characterSet: document.characterSet,
-      compatMode: document.compatMode,
-      tables: document.querySelectorAll('table').length,
-      rows: [...document.querySelectorAll('table tr')].map((tr) =>
-        [...tr.cells].map((td) => ({
-          text: td.textContent,
-          bold: td.querySelector('b')?.textContent ?? null,
-        }))),
-    }));
-    await page.close();
+for (const engine of engines) {
+  describe(engine.name, () => {
+    let browser;
+    before(async () => {
+      browser = await engine.start();
+    });
+    after(async () => browser?.close());
 
-    const block = parseInt(prefix, 16);
-    assert.equal(doc.title, `UNICODE Charset ${prefix}00-${prefix}FF`);
-    assert.equal(doc.heading, `UNICODE Charset ${prefix}00-${prefix}FF`);
-    assert.equal(doc.characterSet, 'windows-1252');
-    // The HTML 4.0 Transitional doctype without a system identifier puts
-    // Chromium in quirks mode (measured).
-    assert.equal(doc.compatMode, 'BackCompat');
-    assert.equal(doc.tables, 1);
-    assert.equal(doc.rows.length, 17);
-    for (const row of doc.rows) assert.equal(row.length, 17);
-    // A cell's text runs to the next tag, so the line end that follows the
-    // corner cell, the last header cell and every data cell belongs to it.
-    assert.deepEqual(doc.rows[0].map((cell) => cell.text),
-      ['\n', ...[...HEX].map((digit) => prefix + digit + (digit === 'F' ? '\n' : ''))]);
-    for (let r = 0; r < 16; r++) {
-      assert.equal(doc.rows[r + 1][0].text, HEX[r]);
-      for (let c = 0; c < 16; c++) {
-        const n = block * 256 + 16 * c + r;
-        const cell = doc.rows[r + 1][c + 1];
-        const label = `U${prefix}${HEX[c]}${HEX[r]}`;
-        assert.equal(cell.text, `${cell.bold}${label}\n`);
-        assert.equal([...cell.bold].length, 1, label);
-        assert.equal(cell.bold.codePointAt(0), shown(n), label);
-      }
+    for (const prefix of ['00', '04', '4E', 'D8', 'FF', '0a']) {
+      test(`${engine.name}: block ${prefix} as the engine reads it`, { timeout: 60_000 }, async () => {
+        checkDocument(await browser.read(pathToFileURL(page(prefix)).href), prefix);
+      });
     }
   });
+}
+
+for (const browser of textBrowsers) {
+  for (const prefix of ['04', '0a']) {
+    test(`${browser.name}: block ${prefix}, every character and label in order`, () => {
+      if (!existsSync(browser.binary)) {
+        assert.fail(`${browser.binary} is missing: install Debian's ${browser.pkg} (apt-get install ${browser.pkg})`);
+      }
+      const [command, args] = browser.dump(page(prefix));
+      const text = execFileSync(command, args, { encoding: 'utf8', timeout: 30_000 });
+      assert.deepEqual(text.split(/\s+/).filter(Boolean), expectedWords(prefix, browser.layout));
+    });
+  }
 }
