@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Measures `charset 04` from the release build (the program of the Linux
-# archive) beside `cp` of a finished page of the same size, a floor that does
-# no formatting at all, and prints a Markdown table: wall time (median,
+# Measures `charset 04` from the x86-64 release build (the program of the
+# Linux archive, before it is stripped) beside `cp` of a finished page of the
+# same size, a program doing comparable output work, and prints a Markdown table: wall time (median,
 # hyperfine), user-space instructions (callgrind), system calls (strace -c)
 # and peak memory (GNU time). Then the size of each shipped program, when
 # scripts/package.sh has filled dist/.
@@ -49,7 +49,7 @@ done
 
 [ -d "$top/dist" ] || exit 0
 mkdir "$work/unpacked"
-for artifact in "$top"/dist/*.deb; do dpkg-deb -x "$artifact" "$work/unpacked/deb"; done
+for artifact in "$top"/dist/*.deb; do dpkg-deb -x "$artifact" "$work/unpacked/$(basename "$artifact" .deb)"; done
 for artifact in "$top"/dist/*.tar.gz; do tar -xzf "$artifact" -C "$work/unpacked"; done
 for artifact in "$top"/dist/*.zip; do unzip -q "$artifact" -d "$work/unpacked"; done
 echo

@@ -34,8 +34,9 @@ class PosixOs final : public Os {
     // before it can say anything or remove a partial page. Ignored, they
     // come back from write as the errors they are, EPIPE and EFBIG, and take
     // the way every other write error takes.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
+    // (Setting a valid signal's action cannot fail.)
+    static_cast<void>(signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(signal(SIGXFSZ, SIG_IGN));
   }
 
   std::string Argument(int n) override { return n < argc_ ? argv_[n] : ""; }

@@ -2,7 +2,8 @@
 # Static analysis; any finding fails. clang-tidy reads every source through
 # the compile commands of the clang builds (the sanitize preset for the
 # program and its tests, the fuzz preset for the fuzz targets) and of the
-# MinGW build for the Windows-only files; cppcheck reads the program's own code.
+# MinGW build for the Windows-only files and the Windows side of the layer
+# test; cppcheck reads the program's own code.
 #   bash scripts/lint.sh     (after the sanitize, fuzz and win32 presets are configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,7 @@ mingw_args=(-extra-arg=--target=i686-w64-mingw32 -extra-arg=-nostdinc++
 while read -r dir; do mingw_args+=("-extra-arg=-isystem$dir"); done < <(
   i686-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
     sed -n '/#include <...> search starts here/,/End of search list/s/^ //p')
-tidy build/win32/tidy.log -p build/win32 "${mingw_args[@]}" '(_win32[.]cpp|/tests/win32/.*[.]cpp)$'
+tidy build/win32/tidy.log -p build/win32 "${mingw_args[@]}" '(_win32[.]cpp|/tests/win32/.*[.]cpp|/tests/os_layer_test[.]cpp)$'
 
 echo "-- cppcheck: app/ and runtime/"
 cppcheck --enable=warning,style,performance,portability --std=c++17 --inline-suppr \

@@ -81,13 +81,15 @@ Span CodeSection(const std::string& file) {
     // The image starts where the segment holding the ELF header is loaded.
     std::uint64_t base = 0;
     for (unsigned i = 0; i < header.e_phnum; ++i) {
-      const auto segment = Read<Elf64_Phdr>(file, header.e_phoff + i * header.e_phentsize);
+      const auto segment =
+          Read<Elf64_Phdr>(file, header.e_phoff + std::uint64_t{i} * header.e_phentsize);
       if (segment.p_type == PT_LOAD && segment.p_offset == 0) base = segment.p_vaddr;
     }
-    const auto names =
-        Read<Elf64_Shdr>(file, header.e_shoff + header.e_shstrndx * header.e_shentsize);
+    const auto names = Read<Elf64_Shdr>(
+        file, header.e_shoff + std::uint64_t{header.e_shstrndx} * header.e_shentsize);
     for (unsigned i = 0; i < header.e_shnum; ++i) {
-      const auto section = Read<Elf64_Shdr>(file, header.e_shoff + i * header.e_shentsize);
+      const auto section =
+          Read<Elf64_Shdr>(file, header.e_shoff + std::uint64_t{i} * header.e_shentsize);
       if (file.compare(names.sh_offset + section.sh_name, 6, std::string(".text\0", 6)) == 0) {
         text = {section.sh_addr - base, section.sh_addr + section.sh_size - base};
       }
@@ -98,7 +100,7 @@ Span CodeSection(const std::string& file) {
     const auto sections = Read<std::uint16_t>(file, pe + 6);
     const std::uint64_t table = pe + 24 + Read<std::uint16_t>(file, pe + 20);
     for (unsigned i = 0; i < sections; ++i) {
-      const std::uint64_t at = table + 40 * i;
+      const std::uint64_t at = table + std::uint64_t{40} * i;
       if (file.compare(at, 8, std::string(".text\0\0\0", 8)) == 0) {
         const auto size = Read<std::uint32_t>(file, at + 8);
         const auto address = Read<std::uint32_t>(file, at + 12);
@@ -165,8 +167,8 @@ class EndToEnd : public testing::Test {
       // As a shell leaves them: a test runner may have ignored SIGPIPE. Wine,
       // standing in for Windows, where a file size limit is an error code as
       // a full disk is, would be killed by SIGXFSZ itself.
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGXFSZ, IsWindows() ? SIG_IGN : SIG_DFL);
+      static_cast<void>(signal(SIGPIPE, SIG_DFL));
+      static_cast<void>(signal(SIGXFSZ, IsWindows() ? SIG_IGN : SIG_DFL));
       rlimit limit = {setting.fileSizeLimit, setting.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
       umask(022);

@@ -111,7 +111,8 @@ void CheckCreationMode(Os& os) {
     struct stat st = {};
     fstat(static_cast<int>(file), &st);
     char what[64];
-    std::snprintf(what, sizeof what, "under umask %03o a new file gets mode %04o", mask, mode);
+    static_cast<void>(
+        std::snprintf(what, sizeof what, "under umask %03o a new file gets mode %04o", mask, mode));
     Check((st.st_mode & 07777) == static_cast<mode_t>(mode), what);
     os.CloseHandle(file);
     os.RemoveFile("mode.htm");
