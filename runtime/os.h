@@ -34,7 +34,7 @@ class Os {
   virtual OsHandle StandardOutputHandle() = 0;
   // Creates the file, or truncates an existing one, for reading and writing.
   // Returns the handle, or kInvalidHandle with the system's code in *error.
-  virtual OsHandle CreateFile(const char* name, int* error) = 0;
+  virtual OsHandle CreateOrTruncate(const char* name, int* error) = 0;
   // True for a console, a character device or a pipe: output there should
   // not wait for a buffer to fill.
   virtual bool IsCharacterDeviceOrPipe(OsHandle handle) = 0;

@@ -47,7 +47,7 @@ class PosixOs final : public Os {
   // 0666 less the umask, as any file a program makes, so others can read the
   // page. Opened for reading too, so a FIFO at the name does not wait for a
   // reader.
-  OsHandle CreateFile(const char* name, int* error) override {
+  OsHandle CreateOrTruncate(const char* name, int* error) override {
     int fd = open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
     *error = fd == -1 ? errno : 0;
     return fd == -1 ? kInvalidHandle : fd;

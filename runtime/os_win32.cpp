@@ -1,8 +1,6 @@
 // The system calls on 32-bit Windows. Built twice: as the console program,
 // and with CHARSET_WINDOWED=1 as the windowed one (charsetw.exe).
 #include <windows.h>
-// windows.h makes this a macro; here it is the interface's own name.
-#undef CreateFile
 
 #ifndef CHARSET_WINDOWED
 #define CHARSET_WINDOWED 0
@@ -38,7 +36,7 @@ class Win32Os final : public Os {
   }
 
   // Shared for reading and writing, inheritable, created or truncated.
-  OsHandle CreateFile(const char* name, int* error) override {
+  OsHandle CreateOrTruncate(const char* name, int* error) override {
     char ansi[MAX_PATH];
     ToAnsi(name, ansi);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};

@@ -71,7 +71,7 @@ void OpenForOutput(TextOutputFile& file) {
     file.handle = TheOs().StandardOutputHandle();
     file.flushAfterStatement = true;
   } else {
-    file.handle = TheOs().CreateFile(file.name, &error);
+    file.handle = TheOs().CreateOrTruncate(file.name, &error);
     if (error == 0) file.flushAfterStatement = TheOs().IsCharacterDeviceOrPipe(file.handle);
   }
   file.count = 0;

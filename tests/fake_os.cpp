@@ -35,7 +35,7 @@ int FakeOs::Record(const Call& call) {
   return fault ? fault(call) : 0;
 }
 
-OsHandle FakeOs::CreateFile(const char* name, int* error) {
+OsHandle FakeOs::CreateOrTruncate(const char* name, int* error) {
   *error = Record({"create", kInvalidHandle, 0});
   if (*error == 0 && createErrors.count(name)) *error = createErrors[name];
   if (*error != 0) return kInvalidHandle;

@@ -61,7 +61,7 @@ class FakeOs : public Os {
 
   std::string Argument(int n) override;
   OsHandle StandardOutputHandle() override { return standardOutput; }
-  OsHandle CreateFile(const char* name, int* error) override;
+  OsHandle CreateOrTruncate(const char* name, int* error) override;
   bool IsCharacterDeviceOrPipe(OsHandle handle) override;
   int WriteFile(OsHandle handle, const char* data, std::size_t size) override;
   int CloseHandle(OsHandle handle) override;

@@ -12,7 +12,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#undef CreateFile
 #else
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -76,7 +75,7 @@ void CloseRaw(OsHandle handle) {
 // read-only could not be replaced by the next run.
 void CheckCreationMode(Os& os) {
   int error = 0;
-  OsHandle file = os.CreateFile("mode.htm", &error);
+  OsHandle file = os.CreateOrTruncate("mode.htm", &error);
   os.CloseHandle(file);
   Check((GetFileAttributesA("mode.htm") & FILE_ATTRIBUTE_READONLY) == 0,
         "a new file is not read-only");
@@ -107,7 +106,7 @@ void CheckCreationMode(Os& os) {
   for (auto [mask, mode] : {std::pair{022, 0644}, {077, 0600}, {002, 0664}}) {
     umask(static_cast<mode_t>(mask));
     int error = 0;
-    OsHandle file = os.CreateFile("mode.htm", &error);
+    OsHandle file = os.CreateOrTruncate("mode.htm", &error);
     struct stat st = {};
     fstat(static_cast<int>(file), &st);
     char what[64];
@@ -131,7 +130,7 @@ void CheckOtherHandles(Os& os) {
 
   mkfifo("fifo.htm", 0666);
   int error = 0;
-  OsHandle fifo = os.CreateFile("fifo.htm", &error);
+  OsHandle fifo = os.CreateOrTruncate("fifo.htm", &error);
   CheckCode(error, 0, "a FIFO at the name opens without a reader");
   Check(os.IsCharacterDeviceOrPipe(fifo), "and is a device or pipe");
   os.CloseHandle(fifo);
@@ -141,7 +140,7 @@ void CheckOtherHandles(Os& os) {
 
 void CheckFiles(Os& os) {
   int error = -1;
-  OsHandle file = os.CreateFile("page.htm", &error);
+  OsHandle file = os.CreateOrTruncate("page.htm", &error);
   CheckCode(error, 0, "a new file is created");
   Check(file != kInvalidHandle, "and has a handle");
   Check(!os.IsCharacterDeviceOrPipe(file), "a disk file is no device or pipe");
@@ -151,7 +150,7 @@ void CheckFiles(Os& os) {
   Check(Contents("page.htm") == "<HTML>\r\n", "it holds exactly the bytes written");
   CheckCode(os.CloseHandle(file), kBadHandle, "closing it again is an error");
 
-  file = os.CreateFile("page.htm", &error);
+  file = os.CreateOrTruncate("page.htm", &error);
   CheckCode(error, 0, "an existing file is opened again");
   os.CloseHandle(file);
   Check(Contents("page.htm").empty(), "and is emptied");
@@ -165,13 +164,13 @@ void CheckFiles(Os& os) {
   Check(!Exists("page.htm"), "removes it");
   CheckCode(os.RemoveFile("page.htm"), kNoSuchFile, "removing a name that is not there");
 
-  os.CreateFile("no such folder/page.htm", &error);
+  os.CreateOrTruncate("no such folder/page.htm", &error);
   CheckCode(error, kNoSuchFolder, "creating a file in a folder that is not there");
 }
 
 void CheckDevicesAndPipes(Os& os) {
   int error = 0;
-  OsHandle null = os.CreateFile(kNullDevice, &error);
+  OsHandle null = os.CreateOrTruncate(kNullDevice, &error);
   CheckCode(error, 0, "the null device opens");
   Check(os.IsCharacterDeviceOrPipe(null), "the null device is a device or pipe");
   os.CloseHandle(null);
