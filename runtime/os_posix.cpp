@@ -33,8 +33,8 @@ class PosixOs final : public Os {
     // smaller than the page would otherwise kill the process by a signal,
     // before it can say anything or remove a partial page. Ignored, they
     // come back from write as the errors they are, EPIPE and EFBIG, and take
-    // the way every other write error takes.
-    // (Setting a valid signal's action cannot fail.)
+    // the way every other write error takes. (Setting the action of a valid
+    // signal cannot fail.)
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
     static_cast<void>(signal(SIGXFSZ, SIG_IGN));
   }
