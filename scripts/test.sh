@@ -45,10 +45,8 @@ release() {
   bash tests/release/reproducible.sh
 }
 browsers() {
-  cd tests/browser
-  npm ci --no-audit --no-fund --loglevel=error
-  CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test
-  cd ../..
+  (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
+    CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test)
 }
 
 stage "Packages this machine lacks" bash scripts/install-deps.sh

@@ -35,15 +35,16 @@ std::string Program() {
   }
   return program;
 }
-bool IsWindows() {
-  return Program().size() > 4 && Program().substr(Program().size() - 4) == ".exe";
+bool IsWindowsProgram(const std::string& program) {
+  return program.size() > 4 && program.substr(program.size() - 4) == ".exe";
 }
+bool IsWindows() { return IsWindowsProgram(Program()); }
 
 // The words that start a program: Wine for a Windows one, the emulator for
 // one built for another processor, nothing for a native one.
 std::vector<std::string> Starter(const std::string& program) {
   std::vector<std::string> words;
-  if (program.size() > 4 && program.substr(program.size() - 4) == ".exe") {
+  if (IsWindowsProgram(program)) {
     words.push_back("wine");
   } else if (const char* emulator = std::getenv("CHARSET_EMULATOR")) {
     std::istringstream in(emulator);

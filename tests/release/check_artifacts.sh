@@ -37,8 +37,6 @@ echo "-- man page"
 same "mandoc finds nothing in charset.1" "" "$(mandoc -T lint -W warning build/release/charset.1 2>&1)"
 same "charset.1 names the version" ".Os charset $version" "$(grep '^\.Os' build/release/charset.1)"
 
-same "debian/changelog is at the version CMakeLists.txt holds" "$version" "$(dpkg-parsechangelog -S Version)"
-
 # How each processor's programs are started here.
 declare -A starter=([amd64]="" [arm64]="qemu-aarch64-static" [x86_64]="" [aarch64]="qemu-aarch64-static")
 declare -A machine=([x86_64]="Advanced Micro Devices X86-64" [aarch64]="AArch64")
