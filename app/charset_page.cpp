@@ -22,14 +22,24 @@ const std::string_view PageHeadLines[8] = {
 
 namespace {
 
-// The console messages are in code page 850, where 0x82 is the e with acute
-// accent; they go out as these bytes, unconverted.
+// The messages go out as these bytes, unconverted, in what the user's
+// terminal reads: on Windows the console's code page 850, where the e with
+// acute accent is 0x82; on Linux UTF-8, where it is C3 A9.
+#ifdef _WIN32
 constexpr std::string_view kCreationFailed =
     "Erreur en cr\x82"
     "ation de fichier";
 constexpr std::string_view kWriteFailed =
     "Erreur en \x82"
     "criture de fichier";
+#else
+constexpr std::string_view kCreationFailed =
+    "Erreur en cr\xC3\xA9"
+    "ation de fichier";
+constexpr std::string_view kWriteFailed =
+    "Erreur en \xC3\xA9"
+    "criture de fichier";
+#endif
 
 // The text a cell's code point is read from: "$", the prefix, then the
 // column and row digits.

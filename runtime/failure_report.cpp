@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "runtime/exit_program.h"
 #include "runtime/os.h"
@@ -45,19 +46,25 @@ void Compose(char* text, std::string_view className, std::string_view module, st
                     static_cast<int>(message.size()), message.data(), dot));
 }
 
-[[noreturn]] void OnTerminate() {
+[[noreturn]] void OnTerminate() { ReportCurrentFailure(); }
+
+}  // namespace
+
+void ReportCurrentFailure() {
   try {
     if (std::exception_ptr escaped = std::current_exception()) std::rethrow_exception(escaped);
   } catch (const Exception& error) {
     ReportFailure(error);
+  } catch (const std::bad_alloc&) {
+    // Named as the program names its own errors; nothing on this way asks
+    // for memory, as none may be left.
+    ReportFailure("EOutOfMemory", "Out of memory", __builtin_return_address(0));
   } catch (const std::exception& error) {
     ReportFailure("Exception", error.what(), __builtin_return_address(0));
   } catch (...) {
   }
   ReportFailure("Exception", "", __builtin_return_address(0));
 }
-
-}  // namespace
 
 void ReportFailure(const Exception& error) {
   ReportFailure(error.ClassName(), error.Message(), error.Location());

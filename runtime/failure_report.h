@@ -14,6 +14,10 @@ constexpr std::size_t kReportBufferSize = 260;
 [[noreturn]] void ReportFailure(std::string_view className, std::string_view message,
                                 const void* location);
 
+// Reports the error being handled (from a handler, or std::terminate): the
+// program's own errors as they are, running out of memory as EOutOfMemory.
+[[noreturn]] void ReportCurrentFailure();
+
 // Puts ReportFailure in force for whatever escapes even the entry's own
 // handler (std::terminate).
 void InstallFailureReport();

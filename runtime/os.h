@@ -16,9 +16,11 @@ constexpr OsHandle kInvalidHandle = -1;
 enum class BoxKind { kInformation, kError, kFailureReport };
 
 // Where a piece of code lies: the file name of the module holding it, without
-// its folder, and its offset from the start of that module's image.
+// its folder, and its offset from the start of that module's image. The name
+// is kept by the system layer for the life of the process: the failure
+// report must work when no memory is left to copy it into.
 struct CodeLocation {
-  std::string module;
+  std::string_view module;
   std::uint32_t offset = 0;
 };
 

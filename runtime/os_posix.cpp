@@ -16,7 +16,7 @@ extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace {
 
-std::string AfterLastSlash(const std::string& path) {
+std::string_view AfterLastSlash(std::string_view path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
@@ -79,12 +79,14 @@ class PosixOs final : public Os {
 
   int RemoveFile(const char* name) override { return unlink(name) == 0 ? 0 : errno; }
 
+  // The executable's file as the system knows it, whatever name it was
+  // started by (a link of another name, or another argv[0]).
   CodeLocation LocateCode(const void* address) override {
     CodeLocation where;
-    char path[PATH_MAX];
+    static char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     if (length > 0) {
-      where.module = AfterLastSlash(std::string(path, static_cast<std::size_t>(length)));
+      where.module = AfterLastSlash(std::string_view(path, static_cast<std::size_t>(length)));
     } else if (argc_ > 0) {
       where.module = AfterLastSlash(argv_[0]);
     }

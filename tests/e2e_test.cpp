@@ -40,6 +40,11 @@ bool IsWindowsProgram(const std::string& program) {
 }
 bool IsWindows() { return IsWindowsProgram(Program()); }
 
+// The Windows programs write the accented e in the console's code page, the
+// Linux ones in UTF-8.
+std::string_view CreationFailed() { return IsWindows() ? kCreationFailedCp850 : kCreationFailed; }
+std::string_view WriteFailed() { return IsWindows() ? kWriteFailedCp850 : kWriteFailed; }
+
 // The words that start a program: Wine for a Windows one, the emulator for
 // one built for another processor, nothing for a native one.
 std::vector<std::string> Starter(const std::string& program) {
@@ -75,25 +80,36 @@ T Read(const std::string& file, std::uint64_t at) {
   return value;
 }
 
+// The .text section of an ELF file of either class: Elf32_* for 32-bit ARM,
+// Elf64_* for the others.
+template <typename Ehdr, typename Phdr, typename Shdr>
+Span ElfCodeSection(const std::string& file) {
+  Span text;
+  const auto header = Read<Ehdr>(file, 0);
+  // The image starts where the segment holding the ELF header is loaded.
+  std::uint64_t base = 0;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    const auto segment = Read<Phdr>(file, header.e_phoff + std::uint64_t{i} * header.e_phentsize);
+    if (segment.p_type == PT_LOAD && segment.p_offset == 0) base = segment.p_vaddr;
+  }
+  const auto names =
+      Read<Shdr>(file, header.e_shoff + std::uint64_t{header.e_shstrndx} * header.e_shentsize);
+  for (unsigned i = 0; i < header.e_shnum; ++i) {
+    const auto section = Read<Shdr>(file, header.e_shoff + std::uint64_t{i} * header.e_shentsize);
+    if (file.compare(names.sh_offset + section.sh_name, 6, std::string(".text\0", 6)) == 0) {
+      text = {section.sh_addr - base, std::uint64_t{section.sh_addr} + section.sh_size - base};
+    }
+  }
+  return text;
+}
+
 Span CodeSection(const std::string& file) {
   Span text;
   if (file.compare(0, SELFMAG, ELFMAG) == 0) {
-    const auto header = Read<Elf64_Ehdr>(file, 0);
-    // The image starts where the segment holding the ELF header is loaded.
-    std::uint64_t base = 0;
-    for (unsigned i = 0; i < header.e_phnum; ++i) {
-      const auto segment =
-          Read<Elf64_Phdr>(file, header.e_phoff + std::uint64_t{i} * header.e_phentsize);
-      if (segment.p_type == PT_LOAD && segment.p_offset == 0) base = segment.p_vaddr;
-    }
-    const auto names = Read<Elf64_Shdr>(
-        file, header.e_shoff + std::uint64_t{header.e_shstrndx} * header.e_shentsize);
-    for (unsigned i = 0; i < header.e_shnum; ++i) {
-      const auto section =
-          Read<Elf64_Shdr>(file, header.e_shoff + std::uint64_t{i} * header.e_shentsize);
-      if (file.compare(names.sh_offset + section.sh_name, 6, std::string(".text\0", 6)) == 0) {
-        text = {section.sh_addr - base, section.sh_addr + section.sh_size - base};
-      }
+    if (file.size() > EI_CLASS && file[EI_CLASS] == ELFCLASS32) {
+      text = ElfCodeSection<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(file);
+    } else {
+      text = ElfCodeSection<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(file);
     }
   } else if (file.compare(0, 2, "MZ") == 0) {
     // Section addresses in a PE file are already offsets in the image.
@@ -117,6 +133,9 @@ struct Setting {
   bool closeStdout = false;  // descriptor 1 closed
   bool readerGone = false;   // standard output a pipe nobody reads any more
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  rlim_t dataLimit = RLIM_INFINITY;      // data segment and heap, in bytes
+  std::string argv0;                     // the name the program is started by, if not its path
+  std::vector<std::string> environment;  // NAME=value, added to the test's own
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -143,6 +162,9 @@ class EndToEnd : public testing::Test {
   // Runs the program on these arguments in the test's folder.
   Result Run(const std::vector<std::string>& args, Setting setting = {}) {
     std::vector<std::string> argv = Starter(Program());
+    // An emulator takes the program's argv[0] as an option of its own.
+    if (!setting.argv0.empty() && argv.size() > 1)
+      argv.insert(argv.end() - 1, {"-0", setting.argv0});
     argv.insert(argv.end(), args.begin(), args.end());
     return Spawn(argv, setting);
   }
@@ -172,13 +194,19 @@ class EndToEnd : public testing::Test {
       static_cast<void>(signal(SIGXFSZ, IsWindows() ? SIG_IGN : SIG_DFL));
       rlimit limit = {setting.fileSizeLimit, setting.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
+      limit = {setting.dataLimit, setting.dataLimit};
+      setrlimit(RLIMIT_DATA, &limit);
+      for (const std::string& variable : setting.environment) {
+        putenv(const_cast<char*>(variable.c_str()));
+      }
       umask(022);
       alarm(120);
       std::vector<char*> args;
       args.reserve(argv.size() + 1);
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
-      execvp(args[0], args.data());
+      if (!setting.argv0.empty()) args[0] = const_cast<char*>(setting.argv0.c_str());
+      execvp(argv[0].c_str(), args.data());
       _exit(127);
     }
     close(pipeFds[1]);
@@ -204,11 +232,16 @@ class EndToEnd : public testing::Test {
 
   std::string ModuleName() const { return fs::path(Program()).filename(); }
 
-  // Checks the two lines of the report; returns the offset it names.
+  // Checks the two lines of the report of a conversion failure; returns the
+  // offset it names.
   std::string ExpectReport(const Result& r, const std::string& cellText) {
+    return ExpectReportOf(r, "EConvertError", "'" + cellText + "' is not a valid integer value.");
+  }
+  std::string ExpectReportOf(const Result& r, const std::string& className,
+                             const std::string& message) {
     EXPECT_EQ(r.status, 1);
-    std::string head = "Exception EConvertError in module " + ModuleName() + " at ";
-    std::string tail = ".\n'" + cellText + "' is not a valid integer value.";
+    std::string head = "Exception " + className + " in module " + ModuleName() + " at ";
+    std::string tail = ".\n" + message;
     // Every line feed of the report, the prefix's own included, goes out as CR LF.
     for (std::size_t at = 0; (at = tail.find('\n', at)) != std::string::npos; at += 2) {
       tail.insert(at, "\r");
@@ -270,7 +303,7 @@ TEST_F(EndToEnd, FolderNamedLikeThePageGetsTheCreationMessage) {
   fs::create_directory(dir / "SET0400-04FF.htm");
   Result r = Run({"04"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kCreationFailed);
+  EXPECT_EQ(r.out, CreationFailed());
   EXPECT_TRUE(fs::is_directory(dir / "SET0400-04FF.htm"));
 }
 
@@ -278,7 +311,7 @@ TEST_F(EndToEnd, FullDiskGetsTheWriteMessageAndLeavesNoPage) {
   fs::create_symlink("/dev/full", dir / "SET0400-04FF.htm");
   Result r = Run({"04"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kWriteFailed);
+  EXPECT_EQ(r.out, WriteFailed());
   // Wine cannot delete a name that leads to a device, so there the link
   // stays; the Windows program's removal of a partial page is seen under a
   // file size limit, below.
@@ -286,13 +319,20 @@ TEST_F(EndToEnd, FullDiskGetsTheWriteMessageAndLeavesNoPage) {
   EXPECT_FALSE(IsWindows() ? fs::is_regular_file(left) : fs::exists(left));
 }
 
+// The page goes out in blocks of 128 bytes, and the system may take only
+// part of one: a limit at the first byte, inside the second block, on a
+// block's edge and ten bytes short of the whole page of 16,736.
 TEST_F(EndToEnd, FileSizeLimitGetsTheWriteMessageAndLeavesNoPage) {
-  Setting limited;
-  limited.fileSizeLimit = 8192;
-  Result r = Run({"04"}, limited);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kWriteFailed);
-  EXPECT_TRUE(Files().empty());
+  for (rlim_t bytes : {rlim_t{1}, rlim_t{129}, rlim_t{8192}, rlim_t{16726}}) {
+    SCOPED_TRACE("limit " + std::to_string(bytes));
+    Setting limited;
+    limited.fileSizeLimit = bytes;
+    Result r = Run({"04"}, limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, WriteFailed());
+    EXPECT_TRUE(Files().empty());
+    for (const std::string& name : Files()) fs::remove(dir / name);
+  }
 }
 
 // Every write to standard output fails; the program ends with its own status
@@ -316,6 +356,13 @@ TEST_F(EndToEnd, NewPageIsReplacedByTheNextRun) {
   if (!IsWindows()) {
     EXPECT_EQ(perms, static_cast<fs::perms>(0644));
   }
+  // Other bytes in the page the first run made, so the second run must
+  // replace them to pass.
+  {
+    std::fstream page(dir / "SET0400-04FF.htm", std::ios::binary | std::ios::in | std::ios::out);
+    page << "not the page";
+  }
+  ASSERT_NE(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
   Result again = Run({"04"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "");
@@ -408,6 +455,51 @@ TEST_F(LinuxOnly, FifoAtThePageNameDoesNotHang) {
   Result r = Run({"04"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+}
+
+// Started by another name, through a link or with another argv[0] (as the
+// shell's exec -a does), the report names the program's own file.
+TEST_F(LinuxOnly, ReportNamesTheProgramsFileNotTheNameItWasStartedBy) {
+  fs::create_symlink(fs::absolute(Program()), dir / "other");
+  std::vector<std::string> argv = Starter((dir / "other").string());
+  argv.push_back("zz");
+  ExpectReport(Spawn(argv), "$zz00");
+  Setting renamed;
+  renamed.argv0 = "other";
+  ExpectReport(Run({"zz"}, renamed), "$zz00");
+  renamed.argv0 = "/somewhere/else/charset.exe";
+  ExpectReport(Run({"zz"}, renamed), "$zz00");
+  EXPECT_EQ(Files(), std::vector<std::string>{"other"});
+}
+
+// With too little memory for its argument, the program ends through its
+// report, status 1, not by abort (status 134 and a message on standard
+// error). The limit is the least at which "charset 04" still writes its page,
+// found here for this build; the argument then wants 128 KiB more. malloc is
+// told to keep nothing in reserve, so no slack of its own hides the limit.
+TEST_F(LinuxOnly, OutOfMemoryEndsInTheReport) {
+  const char* emulator = std::getenv("CHARSET_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') GTEST_SKIP() << "the emulator needs the memory";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more memory than any limit here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more memory than any limit here";
+#endif
+#endif
+  Setting starved;
+  starved.environment = {"GLIBC_TUNABLES=glibc.malloc.top_pad=0:glibc.malloc.mmap_threshold=4096"};
+  for (starved.dataLimit = 16384; starved.dataLimit < (64u << 20); starved.dataLimit += 4096) {
+    Result r = Run({"04"}, starved);
+    if (r.status == 0 && r.out.empty()) break;
+  }
+  ASSERT_LT(starved.dataLimit, 64u << 20) << "charset 04 never ran under a data size limit";
+  EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
+  fs::remove(dir / "SET0400-04FF.htm");
+  // 128 KiB, less its NUL: the longest single argument Linux passes on.
+  Result r = Run({std::string(131071, '0')}, starved);
+  ExpectReportOf(r, "EOutOfMemory", "Out of memory.");
+  EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(LinuxOnly, HugeArgumentGetsTheMessage) {
@@ -519,7 +611,7 @@ TEST_F(RawCommandLine, QuotedBlankInThePrefixIsReported) {
 TEST_F(RawCommandLine, PageHeldWithoutSharingGetsTheCreationMessage) {
   Result r = Launch("charset.exe 04", "SET0400-04FF.htm");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kCreationFailed);
+  EXPECT_EQ(r.out, kCreationFailedCp850);
   EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), "");
 }
 

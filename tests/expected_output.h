@@ -7,13 +7,22 @@
 
 #include "app/charset_page.h"
 
-// What the program must say, written out by hand: code page 850, CR LF.
+// What the program must say, written out by hand, each line ended by CR LF.
 inline constexpr std::string_view kArgumentRequired =
     "Une valeur hexa comprise entre 00 et FF est requise.\r\n";
+// The Linux programs write the accented e in UTF-8 (C3 A9): these are what
+// the unit tests, which run the Linux build of the program's code, expect.
 inline constexpr std::string_view kCreationFailed =
-    "Erreur en cr\x82"
+    "Erreur en cr\xC3\xA9"
     "ation de fichier\r\n";
 inline constexpr std::string_view kWriteFailed =
+    "Erreur en \xC3\xA9"
+    "criture de fichier\r\n";
+// The Windows programs write it in the console's code page 850 (0x82).
+inline constexpr std::string_view kCreationFailedCp850 =
+    "Erreur en cr\x82"
+    "ation de fichier\r\n";
+inline constexpr std::string_view kWriteFailedCp850 =
     "Erreur en \x82"
     "criture de fichier\r\n";
 

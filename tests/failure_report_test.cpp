@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "runtime/text_output.h"
 #include "tests/fake_os.h"
 
@@ -57,6 +61,87 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"two\nlines", 0xff,
                    "Exception EConvertError in module charset at 000000FF.\r\ntwo\r\nlines."}));
 
+// The report is cut to 259 characters after its line feeds become CR LF:
+// the module's name gives way first, then the text's end, never half a line
+// end. Each case sits at the edge: one character more would not fit.
+struct EdgeCase {
+  std::string message;
+  std::string module;  // as the report names it, shortened
+  std::string after;   // what follows the first line
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << testing::PrintToString(c.message); }
+
+class ReportAtTheBuffersEdge : public FailureReportTest,
+                               public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(ReportAtTheBuffersEdge, IsCutExactly) {
+  Report("EConvertError", GetParam().message);
+  EXPECT_EQ(os.console, "Exception EConvertError in module " + GetParam().module +
+                            " at 00001234.\r\n" + GetParam().after);
+}
+
+const std::string a200(200, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportAtTheBuffersEdge,
+    testing::Values(
+        // 258 characters composed, 259 sent: whole.
+        EdgeCase{a200 + "aa", "charset", a200 + "aa."},
+        // 259 and 260 composed: the name loses one letter, then two.
+        EdgeCase{a200 + "aaa", "charse", a200 + "aaa."},
+        EdgeCase{a200 + "aaaa", "chars", a200 + "aaaa."},
+        // A line feed at the end takes two characters once sent.
+        EdgeCase{a200 + "\n", "charset", a200 + "\r\n."},
+        EdgeCase{a200 + "a\n", "charse", a200 + "a\r\n."},
+        // Too long even without the name: the text is cut after a whole CR LF
+        // that ends at the 259th character, or before one that would not fit,
+        // and the name takes what room that leaves.
+        EdgeCase{a200 + std::string(8, 'a') + "\nb", "", a200 + std::string(8, 'a') + "\r\n"},
+        EdgeCase{a200 + std::string(9, 'a') + "\nb", "c", a200 + std::string(9, 'a')},
+        EdgeCase{a200 + std::string(10, 'a') + "\nb", "", a200 + std::string(10, 'a')}));
+
+// Whatever reaches the handler of last resort is reported; running out of
+// memory under the program's own name for it.
+struct EscapedCase {
+  const char* what;
+  std::function<void()> raise;
+  const char* report;
+};
+
+void PrintTo(const EscapedCase& c, std::ostream* os) { *os << c.what; }
+
+class EscapedError : public FailureReportTest, public testing::WithParamInterface<EscapedCase> {};
+
+TEST_P(EscapedError, IsReportedWithStatusOne) {
+  int status = 0;
+  try {
+    GetParam().raise();
+  } catch (...) {
+    try {
+      ReportCurrentFailure();
+    } catch (const FakeExit& exit) {
+      status = exit.status;
+    }
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(os.console, GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EscapedError,
+    testing::Values(
+        EscapedCase{"out of memory", [] { throw std::bad_alloc(); },
+                    "Exception EOutOfMemory in module charset at 00001234.\r\nOut of memory."},
+        EscapedCase{"the program's own error",
+                    [] { throw EConvertError("'$zz00' is not a valid integer value", nullptr); },
+                    "Exception EConvertError in module charset at 00001234.\r\n"
+                    "'$zz00' is not a valid integer value."},
+        EscapedCase{"another library error", [] { throw std::runtime_error("lost"); },
+                    "Exception Exception in module charset at 00001234.\r\nlost."},
+        EscapedCase{"anything else", [] { throw 42; },
+                    "Exception Exception in module charset at 00001234.\r\n"}));
+
 TEST_F(FailureReportTest, GoesOutInOneWriteAheadOfWhatStandardOutputHolds) {
   WriteString(StandardOutput, "waiting");  // not yet at a statement end
   Report("EConvertError", "bad");
@@ -79,7 +164,8 @@ TEST_F(FailureReportTest, FailureWhileReportingGivesNoSecondReport) {
 }
 
 TEST_F(FailureReportTest, OverlongModuleNameIsShortenedToKeepTheMessage) {
-  os.location.module = std::string(400, 'm') + ".exe";
+  const std::string module = std::string(400, 'm') + ".exe";
+  os.location.module = module;
   Report("EConvertError", "'$zz00' is not a valid integer value");
   EXPECT_EQ(os.console.size(), 259u);
   EXPECT_EQ(os.console.substr(0, 27), "Exception EConvertError in ");
