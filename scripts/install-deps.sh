@@ -9,7 +9,9 @@ set -euo pipefail
 packages=(g++ cmake make)
 release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
          zip unzip faketime g++-mingw-w64-i686-posix wine wine32:i386 wine64 wixl msitools gir1.2-libmsi-1.0
-         python3-gi g++-aarch64-linux-gnu qemu-user-static libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
+         python3-gi g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
+         libc6-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64
+         libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf)
 tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
        valgrind strace hyperfine time chromium firefox-esr webkit2gtk-driver w3m lynx
        xvfb xauth xdotool imagemagick)
@@ -27,9 +29,9 @@ for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 [[ -n "${1:-}" ]] || command -v npm >/dev/null || need+=(nodejs npm)
 
 ((${#need[@]})) || exit 0
-# Wine's 32-bit half and the arm64 runtime libraries come from other
-# architectures' packages.
-for arch in i386 arm64; do
+# Wine's 32-bit half and the ARM C libraries come from other architectures'
+# packages.
+for arch in i386 arm64 armhf; do
   if [[ " ${need[*]} " == *":$arch "* ]] && ! dpkg --print-foreign-architectures | grep -qx $arch; then
     dpkg --add-architecture $arch
   fi

@@ -28,10 +28,11 @@ sanitize() {
   cmake --build --preset sanitize -j2
   ctest --preset sanitize -j2
 }
-arm64() {
-  cmake --preset arm64 >/dev/null
-  cmake --build --preset arm64 -j2
-  ctest --preset arm64 -j2
+# A program built for an ARM processor, and its tests, run under qemu-user.
+arm() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j2
+  ctest --preset "$1" -j2
 }
 fuzz() {
   cmake --preset fuzz >/dev/null
@@ -53,7 +54,8 @@ stage "Packages this machine lacks" bash scripts/install-deps.sh
 stage "Windows program (MinGW-w64, as released, run under Wine)" windows
 stage "Linux program, unit tests, end-to-end tests on both programs" native
 stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
-stage "The arm64 program and the same tests, under qemu-user" arm64
+stage "The arm64 program and the same tests, under qemu-user" arm arm64
+stage "The armhf program and the same tests, under qemu-user" arm armhf
 stage "A short fuzzing run of the word rule and the number conversion" fuzz
 stage "Static analysis: clang-tidy and cppcheck" bash scripts/lint.sh
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release

@@ -323,6 +323,9 @@ TEST_F(EndToEnd, FullDiskGetsTheWriteMessageAndLeavesNoPage) {
 // part of one: a limit at the first byte, inside the second block, on a
 // block's edge and ten bytes short of the whole page of 16,736.
 TEST_F(EndToEnd, FileSizeLimitGetsTheWriteMessageAndLeavesNoPage) {
+  // Under Wine the limit would reach a wineserver the program starts: have
+  // one running first, outside the limit (it stays a few seconds).
+  if (IsWindows()) Run({"4"});
   for (rlim_t bytes : {rlim_t{1}, rlim_t{129}, rlim_t{8192}, rlim_t{16726}}) {
     SCOPED_TRACE("limit " + std::to_string(bytes));
     Setting limited;

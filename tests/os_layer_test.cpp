@@ -47,6 +47,9 @@ bool Exists(const char* name) { return std::ifstream(name).good(); }
 // itself but must still tell apart.
 #ifdef _WIN32
 constexpr int kBadHandle = ERROR_INVALID_HANDLE;
+// Far above any handle a small process is given: a closed handle's value
+// would do no better, as Windows hands the same value out again at once.
+constexpr OsHandle kUnusedHandle = 0x3FFFFF0;
 constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
 constexpr int kNoSuchFolder = ERROR_PATH_NOT_FOUND;
 constexpr int kNotForWriting = ERROR_ACCESS_DENIED;
@@ -85,6 +88,8 @@ void CheckCreationMode(Os& os) {
 void CheckOtherHandles(Os&) {}
 #else
 constexpr int kBadHandle = EBADF;
+// Above the descriptor limit: no file can ever be open under it.
+constexpr OsHandle kUnusedHandle = 1 << 30;
 constexpr int kNoSuchFile = ENOENT;
 constexpr int kNoSuchFolder = ENOENT;
 constexpr int kNotForWriting = EBADF;
@@ -148,7 +153,9 @@ void CheckFiles(Os& os) {
   CheckCode(os.WriteFile(file, "", 0), 0, "writing nothing to it");
   CheckCode(os.CloseHandle(file), 0, "closing it");
   Check(Contents("page.htm") == "<HTML>\r\n", "it holds exactly the bytes written");
-  CheckCode(os.CloseHandle(file), kBadHandle, "closing it again is an error");
+  CheckCode(os.CloseHandle(kUnusedHandle), kBadHandle, "closing a handle never opened is an error");
+  CheckCode(os.WriteFile(kUnusedHandle, "x", 1), kBadHandle,
+            "writing to a handle never opened is an error");
 
   file = os.CreateOrTruncate("page.htm", &error);
   CheckCode(error, 0, "an existing file is opened again");

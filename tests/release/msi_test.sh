@@ -39,6 +39,19 @@ registrations() {
 }
 # How many entries of PATH name the folder.
 entries() { tr ';' '\n' <<<"$1" | grep -c -x -F "$windows_folder\\" || true; }
+# A new cmd finds charset on the PATH, and charset 04 prints nothing and
+# writes the exact page.
+runs_from_a_new_cmd() {
+  local page=$work/$arch-page-$1
+  mkdir "$page"
+  out=$(cd "$page" && w cmd /c "charset 04")
+  same "$arch: $1: a new cmd finds charset, which prints nothing" "0 " "$? $out"
+  if cmp -s "$page/SET0400-04FF.htm" "$golden"; then
+    ok "$arch: $1: and writes the exact page"
+  else
+    fail "$arch: $1: the page written by the installed charset"
+  fi
+}
 
 for arch in win32 win64; do
   echo "-- $arch"
@@ -59,22 +72,23 @@ for arch in win32 win64; do
   same "$arch: the programs, README and licence are in $windows_folder" \
     "LICENSE.txt README.txt charset.exe charsetw.exe" "$(cd "$folder" && echo *)"
   same "$arch: the folder is added to the end of the system PATH" "$before;$windows_folder\\" "$(system_path)"
-  mkdir "$work/$arch-page"
-  out=$(cd "$work/$arch-page" && w cmd /c "charset 04")
-  same "$arch: a new cmd finds charset, which prints nothing" "0 " "$? $out"
-  if cmp -s "$work/$arch-page/SET0400-04FF.htm" "$golden"; then
-    ok "$arch: and writes the exact page"
-  else
-    fail "$arch: the page written by the installed charset"
-  fi
+  runs_from_a_new_cmd "installed"
   same "$arch: one registration" 1 "$(registrations)"
 
   w msiexec /i "$work/next.msi" /qn
   same "$arch: version $next installs over it" 0 $?
   same "$arch: one PATH entry after the upgrade" 1 "$(entries "$(system_path)")"
   same "$arch: one registration after the upgrade" 1 "$(registrations)"
-  w msiexec /i "$msi" /qn
-  [[ $? != 0 ]] && ok "$arch: $version is refused over $next" || fail "$arch: $version installed over $next"
+  runs_from_a_new_cmd "upgraded"
+  # Refused by the installer itself: ERROR_INSTALL_FAILURE, 1603, which
+  # reaches Linux as 1603 mod 256 = 67, with the package's own message in its
+  # log. Any other failure (a missing file, a broken package) is not that.
+  w msiexec /i "$msi" /qn /l "$work/downgrade-$arch.log"
+  same "$arch: $version is refused over $next by the installer (1603)" 67 $?
+  same "$arch: with the downgrade message in its log" 1 \
+    "$(iconv -f UTF-16LE -t UTF-8 "$work/downgrade-$arch.log" 2>/dev/null | tr -d '\0' |
+       cat - "$work/downgrade-$arch.log" 2>/dev/null | tr -d '\0' |
+       grep -c -m1 'A newer version of charset is already installed' || true)"
   same "$arch: still one registration" 1 "$(registrations)"
 
   w msiexec /x "$work/next.msi" /qn

@@ -88,5 +88,12 @@ for case in "${cases[@]}"; do
   same "nothing reaches the launcher's standard output" "" "$(cat out.txt)"
 done
 
+echo "-- how each box looks: its icon, its buttons, what it holds up"
+same "each kind of box shows its own icon and one OK button" \
+  'information: caption "charset", icon information, buttons OK, APPLMODAL
+error: caption "charset", icon error, buttons OK, APPLMODAL
+failure report: caption "Application Error", icon error, buttons OK, TASKMODAL' \
+  "$(cd "$work" && timeout 150 wine "$build/box_look.exe" | tr -d '\r')"
+
 ((failed == 0)) || exit 1
 echo "The windowed program behaves as it should."
