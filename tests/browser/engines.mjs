@@ -142,15 +142,20 @@ async function webkit() {
       if (!response.ok) throw new Error(`WebKitWebDriver ${path}: ${value?.message}`);
       return value;
     };
-    await within(LIMIT, 'WebKitWebDriver', (async () => {
-      for (;;) {
-        try {
-          return await call('GET', '/status');
-        } catch {
-          await new Promise((resolve) => setTimeout(resolve, 100));
+    // Asked until it answers or the time is up; the loop itself ends then,
+    // so a driver that never answers cannot keep Node.js alive.
+    const deadline = Date.now() + LIMIT;
+    for (;;) {
+      try {
+        await call('GET', '/status');
+        break;
+      } catch (error) {
+        if (Date.now() > deadline) {
+          throw new Error(`WebKitWebDriver: no answer within ${LIMIT / 1000} s (${error.message})`);
         }
+        await new Promise((resolve) => setTimeout(resolve, 100));
       }
-    })());
+    }
     const session = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } },
     });
