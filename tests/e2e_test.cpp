@@ -160,7 +160,7 @@ class EndToEnd : public testing::Test {
   }
 
   // Runs the program on these arguments in the test's folder.
-  Result Run(const std::vector<std::string>& args, Setting setting = {}) {
+  Result Run(const std::vector<std::string>& args, const Setting& setting = {}) {
     std::vector<std::string> argv = Starter(Program());
     // An emulator takes the program's argv[0] as an option of its own.
     if (!setting.argv0.empty() && argv.size() > 1)
@@ -171,7 +171,7 @@ class EndToEnd : public testing::Test {
 
   // A program that hangs is ended by SIGALRM after two minutes, so the test
   // fails instead of waiting for ever.
-  Result Spawn(const std::vector<std::string>& argv, Setting setting = {}) {
+  Result Spawn(const std::vector<std::string>& argv, const Setting& setting = {}) {
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
     if (setting.readerGone) close(pipeFds[0]);

@@ -81,25 +81,25 @@ TEST_P(ReportAtTheBuffersEdge, IsCutExactly) {
                             " at 00001234.\r\n" + GetParam().after);
 }
 
-const std::string a200(200, 'a');
+// n letters a.
+std::string A(int n) { return std::string(static_cast<std::size_t>(n), 'a'); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReportAtTheBuffersEdge,
-    testing::Values(
-        // 258 characters composed, 259 sent: whole.
-        EdgeCase{a200 + "aa", "charset", a200 + "aa."},
-        // 259 and 260 composed: the name loses one letter, then two.
-        EdgeCase{a200 + "aaa", "charse", a200 + "aaa."},
-        EdgeCase{a200 + "aaaa", "chars", a200 + "aaaa."},
-        // A line feed at the end takes two characters once sent.
-        EdgeCase{a200 + "\n", "charset", a200 + "\r\n."},
-        EdgeCase{a200 + "a\n", "charse", a200 + "a\r\n."},
-        // Too long even without the name: the text is cut after a whole CR LF
-        // that ends at the 259th character, or before one that would not fit,
-        // and the name takes what room that leaves.
-        EdgeCase{a200 + std::string(8, 'a') + "\nb", "", a200 + std::string(8, 'a') + "\r\n"},
-        EdgeCase{a200 + std::string(9, 'a') + "\nb", "c", a200 + std::string(9, 'a')},
-        EdgeCase{a200 + std::string(10, 'a') + "\nb", "", a200 + std::string(10, 'a')}));
+INSTANTIATE_TEST_SUITE_P(Table, ReportAtTheBuffersEdge,
+                         testing::Values(
+                             // 258 characters composed, 259 sent: whole.
+                             EdgeCase{A(202), "charset", A(202) + "."},
+                             // 259 and 260 composed: the name loses one letter, then two.
+                             EdgeCase{A(203), "charse", A(203) + "."},
+                             EdgeCase{A(204), "chars", A(204) + "."},
+                             // A line feed at the end takes two characters once sent.
+                             EdgeCase{A(200) + "\n", "charset", A(200) + "\r\n."},
+                             EdgeCase{A(201) + "\n", "charse", A(201) + "\r\n."},
+                             // Too long even without the name: the text is cut after a whole CR LF
+                             // that ends at the 259th character, or before one that would not fit,
+                             // and the name takes what room that leaves.
+                             EdgeCase{A(208) + "\nb", "", A(208) + "\r\n"},
+                             EdgeCase{A(209) + "\nb", "c", A(209)},
+                             EdgeCase{A(210) + "\nb", "", A(210)}));
 
 // Whatever reaches the handler of last resort is reported; running out of
 // memory under the program's own name for it.

@@ -96,8 +96,8 @@ void Show(const char* name, Os& os, const char* caption, BoxKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ownWindow = CreateWindowA("STATIC", "box_look", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                            nullptr, nullptr);
+  ownWindow = CreateWindowA("STATIC", "box_look", 0 /* an overlapped window */, 0, 0, 10, 10,
+                            nullptr, nullptr, nullptr, nullptr);
   Os& os = RealOs(argc, argv);
   Show("information", os, "charset", BoxKind::kInformation);
   Show("error", os, "charset", BoxKind::kError);
