@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Builds the release artifacts into dist/ and checks each one:
+#   charset-VERSION.tar.gz                  the source release
 #   charset_VERSION_amd64.deb               Debian packages (debhelper, hardened)
 #   charset_VERSION_arm64.deb
-#   charset-VERSION-linux-x86_64.tar.gz     the static Linux programs
-#   charset-VERSION-linux-aarch64.tar.gz
+#   charset_VERSION_armhf.deb
+#   charset-VERSION-linux-x86_64.tar.gz     the static Linux programs, with the
+#   charset-VERSION-linux-aarch64.tar.gz    notices of the libraries linked in
+#   charset-VERSION-linux-armv7l.tar.gz
 #   charset-VERSION-win32.zip               the Windows programs
 #   charset-VERSION-win32.msi               and their installer
 #   SHA256SUMS                              the checksums of all of these
 # The same commit gives the same bytes wherever and whenever it is packaged:
-# every time stamp is the last commit's (or SOURCE_DATE_EPOCH's, when set),
-# and nothing records the folder.
+# every time stamp is the last commit's (or SOURCE_DATE_EPOCH's, when set;
+# in a source release without git, debian/changelog's), and nothing records
+# the folder. Every program is built in a folder of this run's own,
+# configured afresh, so no setting left in a developer's build folder can
+# reach a release; the Debian builds run outside the checkout, at a path
+# dpkg can map out of the programs whatever the checkout's path holds.
 #   bash scripts/package.sh              build and check
 #   bash scripts/package.sh --no-check   build only
 set -euo pipefail
@@ -24,12 +31,21 @@ version=$(sed -n -E 's/^project\(charset VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )].*/
 packaged=$(dpkg-parsechangelog -S Version)
 [[ $packaged == "$version" ]] ||
   { echo "package.sh: debian/changelog is at $packaged, CMakeLists.txt at $version: dch -v $version" >&2; exit 1; }
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+in_git=no
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 && in_git=yes
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  if [[ $in_git == yes ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  else
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
+  fi
+fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
-work=$PWD/build/package
-rm -rf dist "$work"
-mkdir -p dist "$work"
+work=$(mktemp -d /tmp/charset-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+rm -rf dist
+mkdir dist
 
 # Gives every file and folder below $1 the commit's time and plain modes.
 normalise() {
@@ -38,48 +54,79 @@ normalise() {
   if (($# > 1)); then chmod 0755 "${@:2}"; fi
   find "$1" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 }
+# A tar.gz of folder $2 in $1, the same bytes on every machine.
+targz() {
+  tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -C "$1" -cf - "$2" | gzip -9 --no-name
+}
 
-# The Debian packages are built the Debian way, from the tracked files alone,
-# for arm64 with Debian's cross compiler.
-for arch in amd64 arm64; do
+echo "-- Source release"
+# The tracked files as they are in the checkout (or, in an unpacked source
+# release, every file but what a build leaves), under one top folder.
+source=charset-$version
+mkdir "$work/$source"
+if [[ $in_git == yes ]]; then
+  git ls-files -z
+else
+  find . -path ./build -prune -o -path ./dist -prune -o -type f -print0 | sed -z 's|^\./||'
+fi | tar --null -T - -cf - | tar -xf - -C "$work/$source"
+find "$work/$source" -type f -perm /111 -exec chmod 0755 {} +
+find "$work/$source" -type f ! -perm /111 -exec chmod 0644 {} +
+find "$work/$source" -type d -exec chmod 0755 {} +
+find "$work/$source" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+targz "$work" "$source" >"dist/$source.tar.gz"
+
+# The Debian packages are built the Debian way, from the source release, for
+# the ARM processors with Debian's cross compilers.
+for arch in amd64 arm64 armhf; do
   echo "-- Debian package, $arch"
-  source_tree=$work/deb-$arch/charset-$version
-  mkdir -p "$source_tree"
-  # Each file with the commit's time, whenever the checkout was made.
-  git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf - | tar -xf - -C "$source_tree"
-  (cd "$source_tree" && dpkg-buildpackage --build=binary --no-sign -j2 --host-arch=$arch >"$work/deb.log" 2>&1) ||
+  mkdir "$work/deb-$arch"
+  tar -xzf "dist/$source.tar.gz" -C "$work/deb-$arch"
+  (cd "$work/deb-$arch/$source" &&
+    dpkg-buildpackage --build=binary --no-sign -j2 --host-arch=$arch >"$work/deb.log" 2>&1) ||
     { tail -n 40 "$work/deb.log"; exit 1; }
   cp "$work/deb-$arch/charset_${version}_$arch.deb" dist/
 done
 
-# The portable archives hold the static program of a release preset.
-for preset in release release-arm64; do
-  processor=x86_64
-  [[ $preset == release-arm64 ]] && processor=aarch64
+# Builds preset $1 in a folder of its own under $work.
+build() {
+  cmake --preset "$1" -B "$work/build-$1" >/dev/null
+  cmake --build "$work/build-$1" -j2 >/dev/null
+}
+
+# The portable archives hold the static program of a release preset, its man
+# page, README, licence, and the notices of the libraries linked into it.
+for preset in release release-arm64 release-armhf; do
+  case $preset in
+    release) processor=x86_64 ;;
+    release-arm64) processor=aarch64 ;;
+    release-armhf) processor=armv7l ;;
+  esac
   echo "-- Portable Linux archive, $processor"
-  cmake --preset $preset >/dev/null
-  cmake --build --preset $preset -j2 >/dev/null
+  build $preset
   linux=charset-$version-linux-$processor
-  cmake --install build/$preset --prefix "$work/$preset-root" --strip >/dev/null
+  cmake --install "$work/build-$preset" --prefix "$work/$preset-root" --strip >/dev/null
   mkdir "$work/$linux"
   cp "$work/$preset-root/bin/charset" "$work/$preset-root/share/man/man1/charset.1" README.md LICENSE \
     "$work/$linux/"
+  /usr/bin/python3 scripts/third_party.py notices "$work/$linux/THIRD-PARTY-NOTICES" \
+    "charset $version for Linux on $processor: third-party notices" "$work/build-$preset/charset.map"
+  cp "$work/build-$preset/charset.map" "$work/$linux.map"
   normalise "$work/$linux" "$work/$linux/charset"
-  tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -C "$work" -cf - "$linux" |
-    gzip -9 --no-name >"dist/$linux.tar.gz"
+  targz "$work" "$linux" >"dist/$linux.tar.gz"
 done
 
 echo "-- Windows zip"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j2 >/dev/null
+build win32
 win32=charset-$version-win32
-cmake --install build/win32 --prefix "$work/win32-root" >/dev/null
+cmake --install "$work/build-win32" --prefix "$work/win32-root" >/dev/null
 mkdir "$work/$win32"
 cp "$work/win32-root/bin/"*.exe "$work/$win32/"
 # Notepad wants CR LF.
 sed 's/\r*$/\r/' README.md >"$work/$win32/README.txt"
 sed 's/\r*$/\r/' LICENSE >"$work/$win32/LICENSE.txt"
+/usr/bin/python3 scripts/third_party.py notices "$work/$win32/THIRD-PARTY-NOTICES.txt" --crlf \
+  "charset $version for Windows: third-party notices" "$work/build-win32/charset.map" \
+  "$work/build-win32/charsetw.map"
 normalise "$work/$win32" "$work/$win32/"*.exe
 (cd "$work" && find "$win32" -type f | sort | zip -X -D -9 -q "$OLDPWD/dist/$win32.zip" -@)
 

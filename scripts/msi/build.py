@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Builds the Windows installer from a folder holding charset.exe,
-charsetw.exe, README.txt and LICENSE.txt:
+charsetw.exe, README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt:
 
     /usr/bin/python3 scripts/msi/build.py VERSION STAGE_DIR OUTPUT.msi
 
 wixl makes the package; then, through libmsi, the folder is added to the
-system PATH (and taken out at removal), and the package code and the times
-wixl would draw from chance and the clock come from the release: the codes
-from the version and the files, the times from SOURCE_DATE_EPOCH. The same
-inputs give the same bytes.
+system PATH (and taken out at removal), and the codes and the times wixl
+would draw from chance and the clock come from the release: the product
+code from the version, the times from SOURCE_DATE_EPOCH, and the package
+code from the finished package itself, so the same package always has the
+same code and any other bytes (another file, another table, another time)
+another code, as Windows takes two packages with one code for one.
 """
 import hashlib
 import os
@@ -21,7 +23,9 @@ import gi
 gi.require_version("Libmsi", "1.0")
 from gi.repository import Libmsi  # noqa: E402
 
-FILES = ["charset.exe", "charsetw.exe", "README.txt", "LICENSE.txt"]
+FILES = ["charset.exe", "charsetw.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
+# Stands for the package code while the package is hashed.
+PLACEHOLDER = "{00000000-0000-0000-0000-000000000000}"
 # Fixed for the life of the product: each code below is derived from it.
 NAMESPACE = uuid.UUID("6E1B3C3A-2F8C-4B8E-9D3F-5A0C1E7B2D41")
 
@@ -36,13 +40,9 @@ def query(db, sql):
 
 def main(version, stage, output):
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
-    digest = hashlib.sha256()
     for name in FILES:
-        path = os.path.join(stage, name)
-        with open(path, "rb") as f:
-            digest.update(f.read())
         # The cabinet keeps each file's time.
-        os.utime(path, (epoch, epoch))
+        os.utime(os.path.join(stage, name), (epoch, epoch))
     product = code("product", version)
     subprocess.run(
         ["wixl", "-a", "x86", "-D", f"Version={version}", "-D", f"ProductCode={product}",
@@ -64,14 +64,26 @@ def main(version, stage, output):
     query(db, "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
               "VALUES ('WriteEnvironmentStrings', 5200)")
 
+    # Nothing to modify: Programs and Features offers only to remove it.
+    query(db, "INSERT INTO `Property` (`Property`, `Value`) VALUES ('ARPNOMODIFY', '1')")
+    set_summary(db, epoch, PLACEHOLDER)
+    db.commit()
+    del db
+    with open(output, "rb") as f:
+        package = "{" + code("package", hashlib.sha256(f.read()).hexdigest()) + "}"
+    db = Libmsi.Database.new(output, Libmsi.DbFlags.TRANSACT, None)
+    set_summary(db, epoch, package)
+    db.commit()
+
+
+def set_summary(db, epoch, package_code):
     summary = Libmsi.SummaryInfo.new(db, 20)
-    summary.set_string(Libmsi.Property.UUID, "{" + code("package", version, digest.hexdigest()) + "}")
+    summary.set_string(Libmsi.Property.UUID, package_code)
     # FILETIME: 100 ns steps since 1601.
     filetime = (epoch + 11644473600) * 10_000_000
     summary.set_filetime(Libmsi.Property.CREATED_TM, filetime)
     summary.set_filetime(Libmsi.Property.LASTSAVED_TM, filetime)
     summary.persist()
-    db.commit()
 
 
 if __name__ == "__main__":
