@@ -41,10 +41,14 @@ registrations() {
 entries() { tr ';' '\n' <<<"$1" | grep -c -x -F "$windows_folder\\" || true; }
 # A new cmd finds charset on the PATH, and charset 04 prints nothing and
 # writes the exact page.
+# After an upgrade Wine has left empty entries in PATH (see below), and
+# Wine's cmd finds nothing past three empty entries in a row, which Windows
+# passes over; the cmd is given the same PATH without them.
 runs_from_a_new_cmd() {
-  local page=$work/$arch-page-$1
+  local page=$work/$arch-page-$1 path
   mkdir "$page"
-  out=$(cd "$page" && w cmd /c "charset 04")
+  path=$(w cmd /c 'echo %PATH%' | tr -d '\r' | tr -s ';')
+  out=$(cd "$page" && w cmd /c "set PATH=$path& charset 04")
   same "$arch: $1: a new cmd finds charset, which prints nothing" "0 " "$? $out"
   if cmp -s "$page/SET0400-04FF.htm" "$golden"; then
     ok "$arch: $1: and writes the exact page"
@@ -69,8 +73,8 @@ for arch in win32 win64; do
 
   w msiexec /i "$msi" /qn
   same "$arch: msiexec /i installs it" 0 $?
-  same "$arch: the programs, README and licence are in $windows_folder" \
-    "LICENSE.txt README.txt charset.exe charsetw.exe" "$(cd "$folder" && echo *)"
+  same "$arch: the programs, README, licence and notices are in $windows_folder" \
+    "LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt charset.exe charsetw.exe" "$(cd "$folder" && echo *)"
   same "$arch: the folder is added to the end of the system PATH" "$before;$windows_folder\\" "$(system_path)"
   runs_from_a_new_cmd "installed"
   same "$arch: one registration" 1 "$(registrations)"
@@ -81,14 +85,16 @@ for arch in win32 win64; do
   same "$arch: one registration after the upgrade" 1 "$(registrations)"
   runs_from_a_new_cmd "upgraded"
   # Refused by the installer itself: ERROR_INSTALL_FAILURE, 1603, which
-  # reaches Linux as 1603 mod 256 = 67, with the package's own message in its
-  # log. Any other failure (a missing file, a broken package) is not that.
-  w msiexec /i "$msi" /qn /l "$work/downgrade-$arch.log"
+  # reaches Linux as 1603 mod 256 = 67, with the newer product found as a
+  # downgrade in its log (Wine's log does not quote the launch condition's
+  # message; the package holds it). Any other failure (a missing file, a
+  # broken package) is not that.
+  w msiexec /i "$msi" /qn /l*v "$work/downgrade-$arch.log"
   same "$arch: $version is refused over $next by the installer (1603)" 67 $?
-  same "$arch: with the downgrade message in its log" 1 \
-    "$(iconv -f UTF-16LE -t UTF-8 "$work/downgrade-$arch.log" 2>/dev/null | tr -d '\0' |
-       cat - "$work/downgrade-$arch.log" 2>/dev/null | tr -d '\0' |
-       grep -c -m1 'A newer version of charset is already installed' || true)"
+  same "$arch: the log finds the newer version as a downgrade" 1 \
+    "$(tr -d '\r' <"$work/downgrade-$arch.log" | grep -c -m1 '^Property(S): WIX_DOWNGRADE_DETECTED = {' || true)"
+  same "$arch: whose launch condition says why" 1 \
+    "$(msiinfo export "$msi" LaunchCondition | grep -c 'A newer version of charset is already installed.' || true)"
   same "$arch: still one registration" 1 "$(registrations)"
 
   w msiexec /x "$work/next.msi" /qn
