@@ -110,6 +110,12 @@ for processor in x86_64 aarch64 armv7l; do
     "$(readelf -h "$work/$linux/charset" | sed -n 's/^ *Machine: *//p')"
   # shellcheck disable=SC2086
   writes_the_page "the $processor archive's charset" ${starter[$processor]} "$work/$linux/charset"
+  if [[ $processor == x86_64 ]]; then
+    # The README gives this program's report as its example.
+    report=$(cd "$work" && "$work/$linux/charset" zz | head -n 1 | tr -d '\r' || true)
+    same "the README quotes the report this program gives" 1 \
+      "$(grep -c -F "\`$report\`" README.md)"
+  fi
 done
 
 echo "-- dist/$win32.zip"
