@@ -67,7 +67,8 @@ mkdir "$work/$source"
 if [[ $in_git == yes ]]; then
   git ls-files -z
 else
-  find . -path ./build -prune -o -path ./dist -prune -o -type f -print0 | sed -z 's|^\./||'
+  find . -path ./build -prune -o -path ./dist -prune -o -path ./tests/browser/node_modules -prune \
+    -o -type f -print0 | sed -z 's|^\./||'
 fi | tar --null -T - -cf - | tar -xf - -C "$work/$source"
 find "$work/$source" -type f -perm /111 -exec chmod 0755 {} +
 find "$work/$source" -type f ! -perm /111 -exec chmod 0644 {} +
