@@ -70,10 +70,9 @@ else
   find . -path ./build -prune -o -path ./dist -prune -o -path ./tests/browser/node_modules -prune \
     -o -type f -print0 | sed -z 's|^\./||'
 fi | tar --null -T - -cf - | tar -xf - -C "$work/$source"
-find "$work/$source" -type f -perm /111 -exec chmod 0755 {} +
-find "$work/$source" -type f ! -perm /111 -exec chmod 0644 {} +
-find "$work/$source" -type d -exec chmod 0755 {} +
-find "$work/$source" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+# The scripts the checkout has as executable stay so.
+mapfile -t executables < <(find "$work/$source" -type f -perm /111)
+normalise "$work/$source" "${executables[@]}"
 targz "$work" "$source" >"dist/$source.tar.gz"
 
 # The Debian packages are built the Debian way, from the source release, for

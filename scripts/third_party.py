@@ -50,8 +50,8 @@ def owner(path):
     for candidate in (os.path.normpath(path), os.path.realpath(path)):
         result = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
         if result.returncode == 0:
-            return result.stdout.split(":")[0] if result.stdout.count(":") == 1 else \
-                ":".join(result.stdout.split(":")[:2])
+            # "PACKAGE[:ARCH]: PATH"
+            return result.stdout.split(": ")[0]
     sys.exit(f"third_party.py: no Debian package installed {path}")
 
 
@@ -80,7 +80,7 @@ def notices(output, crlf, title, maps):
     parts = [title, "", "Linked into the programs, each from the Debian package named:", ""]
     licences = []
     texts = []
-    for package, version, source, source_version, in packages(maps):
+    for package, version, source, source_version in packages(maps):
         what, spdx = SOURCES[source]
         parts.append(f"- {what}: {package} {version} (source {source} {source_version}), {spdx}")
         name = package.split(":")[0]
