@@ -24,9 +24,10 @@ esac
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 need=()
 for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
-# The browser test drives Chromium from Node.js; any Node.js 18 or later will
-# do, so one that came from elsewhere is kept rather than replaced.
-[[ -n "${1:-}" ]] || command -v npm >/dev/null || need+=(nodejs npm)
+# The browser test and the check of the release's bill of materials run on
+# Node.js; any Node.js 18 or later will do, so one that came from elsewhere
+# is kept rather than replaced.
+[[ "${1:-}" == --build ]] || command -v npm >/dev/null || need+=(nodejs npm)
 
 ((${#need[@]})) || exit 0
 # Wine's 32-bit half and the ARM C libraries come from other architectures'

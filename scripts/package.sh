@@ -9,6 +9,7 @@
 #   charset-VERSION-linux-armv7l.tar.gz
 #   charset-VERSION-win32.zip               the Windows programs
 #   charset-VERSION-win32.msi               and their installer
+#   charset-VERSION.cdx.json                the bill of materials of all of these
 #   SHA256SUMS                              the checksums of all of these
 # The same commit gives the same bytes wherever and whenever it is packaged:
 # every time stamp is the last commit's (or SOURCE_DATE_EPOCH's, when set;
@@ -93,6 +94,9 @@ build() {
   cmake --build "$work/build-$1" -j2 >/dev/null
 }
 
+# What each artifact's programs were linked from, for the bill of materials.
+contents=()
+
 # The portable archives hold the static program of a release preset, its man
 # page, README, licence, and the notices of the libraries linked into it.
 for preset in release release-arm64 release-armhf; do
@@ -110,7 +114,7 @@ for preset in release release-arm64 release-armhf; do
     "$work/$linux/"
   /usr/bin/python3 scripts/third_party.py notices "$work/$linux/THIRD-PARTY-NOTICES" \
     "charset $version for Linux on $processor: third-party notices" "$work/build-$preset/charset.map"
-  cp "$work/build-$preset/charset.map" "$work/$linux.map"
+  contents+=("$linux.tar.gz=$work/build-$preset/charset.map")
   normalise "$work/$linux" "$work/$linux/charset"
   targz "$work" "$linux" >"dist/$linux.tar.gz"
 done
@@ -132,6 +136,12 @@ normalise "$work/$win32" "$work/$win32/"*.exe
 
 echo "-- Windows installer"
 /usr/bin/python3 scripts/msi/build.py "$version" "$work/$win32" "dist/$win32.msi" >/dev/null
+windows_maps=$work/build-win32/charset.map,$work/build-win32/charsetw.map
+contents+=("$win32.zip=$windows_maps" "$win32.msi=$windows_maps")
+
+echo "-- Bill of materials"
+/usr/bin/python3 scripts/third_party.py sbom "dist/charset-$version.cdx.json" "$version" dist \
+  "${contents[@]}"
 
 # Written last, over every other artifact.
 (cd dist && sha256sum -- * >"$work/SHA256SUMS" && mv "$work/SHA256SUMS" .)

@@ -4,6 +4,7 @@ map, and the notices that must go with it:
 
     /usr/bin/python3 scripts/third_party.py list MAP...
     /usr/bin/python3 scripts/third_party.py notices OUTPUT [--crlf] TITLE MAP...
+    /usr/bin/python3 scripts/third_party.py sbom OUTPUT VERSION DIST [ARTIFACT=MAP[,MAP]]...
 
 Every library file the linker took code from (an archive one of whose
 members it pulled in, or a start-up object) is mapped to the Debian package
@@ -13,11 +14,17 @@ package, source version, SPDX licence. "notices" writes, for each package,
 its name and exact version and its own /usr/share/doc/PACKAGE/copyright,
 then the full text of every licence in /usr/share/common-licenses/ that
 those files point to, since a reader on another system has no such folder.
+"sbom" writes the release's CycloneDX bill of materials from the same maps.
 """
+import hashlib
+import json
 import os
 import re
 import subprocess
 import sys
+import time
+import uuid
+from urllib.parse import quote
 
 # What each source package is to a reader, and its licence as SPDX says it.
 SOURCES = {
@@ -102,8 +109,92 @@ def notices(output, crlf, title, maps):
         f.write(text)
 
 
+def purl(name, version=None, arch=None, upstream=None):
+    """A Debian package's package URL: pkg:deb/debian/NAME@VERSION?..."""
+    text = "pkg:deb/debian/" + name
+    if version:
+        text += "@" + quote(version, safe="")
+    qualifiers = []
+    if arch:
+        qualifiers.append("arch=" + arch)
+    qualifiers.append("distro=debian-12")
+    if upstream:
+        qualifiers.append("upstream=" + quote(upstream, safe=""))
+    return text + "?" + "&".join(qualifiers)
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def sbom(output, version, dist, contents):
+    """A CycloneDX 1.6 bill of materials of every artifact in dist: each with
+    its SHA-256 and, inside it, charset and every library linked into its
+    programs (from their link maps); a Debian package's dependencies as
+    dependencies, not contents."""
+    charset = {"type": "application", "name": "charset", "version": version,
+               "licenses": [{"license": {"id": "MIT"}}]}
+    artifacts = []
+    dependencies = []
+    needed = {}
+    for name in sorted(os.listdir(dist)):
+        path = os.path.join(dist, name)
+        if name == "SHA256SUMS" or name == os.path.basename(output):
+            continue
+        inside = [dict(charset, **{"bom-ref": f"{name}/charset"})]
+        for package, package_version, source, source_version in packages(contents.get(name, [])):
+            bare, _, arch = package.partition(":")
+            inside.append({
+                "type": "library", "bom-ref": f"{name}/{bare}", "name": source,
+                "version": source_version,
+                "description": f"{SOURCES[source][0]}, from the Debian package {package} {package_version}",
+                "licenses": [{"expression": SOURCES[source][1]}],
+                "purl": purl(bare, package_version, arch or None, f"{source}@{source_version}"),
+            })
+        artifacts.append({"type": "file", "bom-ref": name, "name": name, "version": version,
+                          "hashes": [{"alg": "SHA-256", "content": sha256(path)}],
+                          "components": inside})
+        if name.endswith(".deb"):
+            arch = subprocess.run(["dpkg-deb", "-f", path, "Architecture"], check=True,
+                                  capture_output=True, text=True).stdout.strip()
+            depends = subprocess.run(["dpkg-deb", "-f", path, "Depends"], check=True,
+                                     capture_output=True, text=True).stdout.strip()
+            refs = []
+            for relation in depends.split(","):
+                package = relation.split()[0]
+                ref = f"{package}:{arch}"
+                needed[ref] = {"type": "library", "bom-ref": ref, "name": package,
+                               "description": f"needed by charset_{version}_{arch}.deb as "
+                                              f"{relation.strip()}",
+                               "purl": purl(package, arch=arch)}
+                refs.append(ref)
+            dependencies.append({"ref": name, "dependsOn": refs})
+    epoch = int(os.environ["SOURCE_DATE_EPOCH"])
+    serial = uuid.uuid5(uuid.NAMESPACE_URL, "charset " + version + " " +
+                        " ".join(a["hashes"][0]["content"] for a in artifacts))
+    bom = {
+        "bomFormat": "CycloneDX", "specVersion": "1.6", "serialNumber": f"urn:uuid:{serial}",
+        "version": 1,
+        "metadata": {
+            "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(epoch)),
+            "component": dict(charset, **{"bom-ref": "charset",
+                                          "description": "the release of charset " + version}),
+        },
+        "components": artifacts + [needed[ref] for ref in sorted(needed)],
+        "dependencies": dependencies,
+    }
+    with open(output, "w", encoding="utf-8") as f:
+        json.dump(bom, f, indent=2, sort_keys=True)
+        f.write("\n")
+
+
 def main(args):
-    if len(args) >= 2 and args[0] == "list":
+    if len(args) >= 4 and args[0] == "sbom":
+        # sbom OUTPUT VERSION DIST [ARTIFACT=MAP[,MAP]]...
+        contents = dict(arg.split("=", 1) for arg in args[4:])
+        sbom(args[1], args[2], args[3], {k: v.split(",") for k, v in contents.items()})
+    elif len(args) >= 2 and args[0] == "list":
         for row in packages(args[1:]):
             print("\t".join(row), SOURCES[row[2]][1], sep="\t")
     elif len(args) >= 4 and args[0] == "notices":

@@ -212,6 +212,10 @@ else
   fail "dpkg-buildpackage -b -us -uc in the source release"
 fi
 
+echo "-- dist/charset-$version.cdx.json: the bill of materials"
+(cd tests/release/sbom && npm ci --omit=optional --no-audit --no-fund --loglevel=error >/dev/null &&
+  node check.mjs "$OLDPWD/dist" "$OLDPWD/dist/charset-$version.cdx.json" "$glibc") || failed=$((failed + 1))
+
 echo "-- dist/SHA256SUMS"
 same "SHA256SUMS names every other artifact" "$(cd dist && ls | grep -v '^SHA256SUMS$')" \
   "$(awk '{print $2}' dist/SHA256SUMS)"
