@@ -18,10 +18,16 @@ import subprocess
 import sys
 import uuid
 
+import tempfile
+
 import gi
 
 gi.require_version("Libmsi", "1.0")
 from gi.repository import Libmsi  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import icon  # noqa: E402  scripts/icon.py
 
 FILES = ["charset.exe", "charsetw.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
 # Stands for the package code while the package is hashed.
@@ -44,11 +50,16 @@ def main(version, stage, output):
         # The cabinet keeps each file's time.
         os.utime(os.path.join(stage, name), (epoch, epoch))
     product = code("product", version)
-    subprocess.run(
-        ["wixl", "-a", "x86", "-D", f"Version={version}", "-D", f"ProductCode={product}",
-         "-o", os.path.abspath(output),
-         os.path.join(os.path.dirname(os.path.abspath(__file__)), "charset.wxs")],
-        check=True, cwd=stage)  # wixl finds the files by their bare names
+    with tempfile.TemporaryDirectory() as scratch:
+        # The programs' own icon, drawn again: the same bytes.
+        icon_path = os.path.join(scratch, "charset.ico")
+        icon.write(icon_path)
+        subprocess.run(
+            # wixl takes a file's name relative to the folder it works in.
+            ["wixl", "-a", "x86", "-D", f"Version={version}", "-D", f"ProductCode={product}",
+             "-D", f"Icon={os.path.relpath(icon_path, stage)}", "-o", os.path.abspath(output),
+             os.path.join(HERE, "charset.wxs")],
+            check=True, cwd=stage)  # wixl finds the files by their bare names
 
     db = Libmsi.Database.new(output, Libmsi.DbFlags.TRANSACT, None)
     # "=-*PATH": the system variable, added to at install, removed from at

@@ -139,7 +139,7 @@ for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
 done
 declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
 for program in charset charsetw; do
-  same "$program.exe carries its version, no symbols or build time, and its subsystem" \
+  same "$program.exe carries its version, no symbols or build time, its subsystem and icon" \
     "FixedFileVersion: $version.0
 TimeDateStamp: 0
 Symbols: 0
@@ -151,7 +151,8 @@ InternalName: $program
 LegalCopyright: Copyright (c) 2026 The charset authors. MIT License.
 OriginalFilename: $program.exe
 ProductName: charset
-ProductVersion: $version" \
+ProductVersion: $version
+Icon: 16 32 48" \
     "$(/usr/bin/python3 tests/release/pe_version.py "$work/$win32/$program.exe")"
   writes_the_page "the zip's $program.exe" wine "$work/$win32/$program.exe"
 done
@@ -172,8 +173,13 @@ THIRD_PARTY_NOTICES.txt Programs" \
        msiinfo export "dist/$win32.msi" File | awk -F'\t' 'NR > 3 {print $1, $2}' | sort -f
      } | tr -d '\r')"
 
-same "the installer has nothing to modify" 1 \
-  "$(msiinfo export "dist/$win32.msi" Property | tr -d '\r' | grep -c -x -P 'ARPNOMODIFY\t1')"
+same "the installer has nothing to modify, and shows the programs' icon in the list of apps" \
+  "ARPNOMODIFY 1
+ARPPRODUCTICON charset.ico" \
+  "$(msiinfo export "dist/$win32.msi" Property | tr -d '\r' | awk -F'\t' '$1 ~ /^ARP/ {print $1, $2}' | sort)"
+/usr/bin/python3 scripts/icon.py "$work/charset.ico"
+same "the icon it shows is the programs' drawing" "" \
+  "$(msiinfo extract "dist/$win32.msi" Icon.charset.ico | cmp - "$work/charset.ico" 2>&1)"
 # The package code is the finished package's own: the same inputs give the
 # same code, other bytes (another time, another file) another one.
 package_code() {

@@ -1,8 +1,9 @@
-"""Prints what a Windows program's headers and version resource say of it,
+"""Prints what a Windows program's headers, version resource and icon say of it,
 one "Name: value" a line.
 
     /usr/bin/python3 tests/release/pe_version.py charset.exe
 """
+import struct
 import sys
 
 import pefile
@@ -19,3 +20,11 @@ for info in pe.FileInfo[0]:
         for table in info.StringTable:
             for key, value in sorted(table.entries.items()):
                 print("%s: %s" % (key.decode(), value.decode()))
+# The sizes of the icon's images, from each image's own header.
+sizes = []
+for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    if kind.id == pefile.RESOURCE_TYPE["RT_ICON"]:
+        for image in kind.directory.entries:
+            data = image.directory.entries[0].data.struct
+            sizes.append(struct.unpack_from("<i", pe.get_data(data.OffsetToData, data.Size), 4)[0])
+print("Icon: %s" % " ".join(str(size) for size in sorted(sizes)))
