@@ -7,6 +7,7 @@
 #   charset-VERSION-linux-x86_64.tar.gz     the static Linux programs, with the
 #   charset-VERSION-linux-aarch64.tar.gz    notices of the libraries linked in
 #   charset-VERSION-linux-armv7l.tar.gz
+#   charset-VERSION-glibc-source.tar        the source of the glibc they link
 #   charset-VERSION-win32.zip               the Windows programs
 #   charset-VERSION-win32.msi               and their installer
 #   charset-VERSION.cdx.json                the bill of materials of all of these
@@ -20,6 +21,9 @@
 # dpkg can map out of the programs whatever the checkout's path holds.
 #   bash scripts/package.sh              build and check
 #   bash scripts/package.sh --no-check   build only
+# Without glibc's source (Debian no longer serves it) it stops: no static
+# program goes out without it. CHARSET_WITHOUT_GLIBC_SOURCE=1 lets it go on,
+# for checks only, on a machine whose archive does not serve it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=yes
@@ -118,6 +122,16 @@ for preset in release release-arm64 release-armhf; do
   normalise "$work/$linux" "$work/$linux/charset"
   targz "$work" "$linux" >"dist/$linux.tar.gz"
 done
+
+# The static programs carry glibc, the build machine's own (the ARM ones
+# its multiarch twins, the same source): its corresponding source goes with
+# them.
+echo "-- glibc's source"
+glibc=$(dpkg-query -W -f='${Version}' libc6-dev:amd64)
+if ! bash scripts/glibc_source.sh "dist/charset-$version-glibc-source.tar" "$glibc"; then
+  [[ ${CHARSET_WITHOUT_GLIBC_SOURCE:-} == 1 ]] || exit 1
+  echo "package.sh: going on without it, as CHARSET_WITHOUT_GLIBC_SOURCE=1 asks: dist/ is no release" >&2
+fi
 
 echo "-- Windows zip"
 build win32

@@ -40,6 +40,12 @@ fuzz() {
   bash scripts/fuzz.sh 25
 }
 release() {
+  # A release carries the source of the glibc its static programs link; where
+  # the package archive does not serve it (this project's machines get 404
+  # for the security archive's sources), the artifacts are still built and
+  # checked, but are no release. The source is fetched and checked wherever
+  # it is served.
+  export CHARSET_WITHOUT_GLIBC_SOURCE=1
   bash scripts/package.sh
   bash tests/release/install_deb.sh
   bash tests/release/msi_test.sh "$(dpkg-parsechangelog -S Version)"

@@ -22,6 +22,7 @@ import os
 import re
 import subprocess
 import sys
+import tarfile
 import time
 import uuid
 from urllib.parse import quote
@@ -128,6 +129,19 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def glibc_source(name, path):
+    """What the tar of glibc's Debian source package holds, from its .dsc."""
+    with tarfile.open(path) as tar:
+        dsc = next(m for m in tar.getmembers() if m.name.endswith(".dsc"))
+        fields = tar.extractfile(dsc).read().decode("utf-8")
+    source_version = re.search(r"^Version: (\S+)$", fields, re.M).group(1)
+    return {"type": "library", "bom-ref": f"{name}/glibc", "name": "glibc",
+            "version": source_version,
+            "description": "the Debian source package of " + SOURCES["glibc"][0],
+            "licenses": [{"expression": SOURCES["glibc"][1]}],
+            "purl": purl("glibc", source_version, "source")}
+
+
 def sbom(output, version, dist, contents):
     """A CycloneDX 1.6 bill of materials of every artifact in dist: each with
     its SHA-256 and, inside it, charset and every library linked into its
@@ -143,6 +157,8 @@ def sbom(output, version, dist, contents):
         if name == "SHA256SUMS" or name == os.path.basename(output):
             continue
         inside = [dict(charset, **{"bom-ref": f"{name}/charset"})]
+        if name.endswith("-glibc-source.tar"):
+            inside = [glibc_source(name, path)]
         for package, package_version, source, source_version in packages(contents.get(name, [])):
             bare, _, arch = package.partition(":")
             inside.append({

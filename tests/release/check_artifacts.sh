@@ -118,6 +118,26 @@ for processor in x86_64 aarch64 armv7l; do
   fi
 done
 
+glibc_tar=dist/charset-$version-glibc-source.tar
+echo "-- $glibc_tar"
+if [[ -f $glibc_tar ]]; then
+  same "it holds Debian's source package of the glibc the static programs link" \
+    "glibc_$glibc.debian.tar.xz
+glibc_$glibc.dsc
+glibc_${glibc%-*}.orig.tar.xz" "$(tar -tf "$glibc_tar" | LC_ALL=C sort)"
+  mkdir "$work/glibc"
+  tar -xf "$glibc_tar" -C "$work/glibc"
+  same "its .dsc is of glibc $glibc" "glibc $glibc" \
+    "$(grep -E '^(Source|Version): ' "$work/glibc/glibc_$glibc.dsc" | cut -d' ' -f2 | xargs)"
+  same "and each file has the SHA-256 the .dsc gives" "" \
+    "$(cd "$work/glibc" && sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\)/\1  \2/p' \
+       "glibc_$glibc.dsc" | sha256sum --quiet --strict -c 2>&1)"
+elif [[ ${CHARSET_WITHOUT_GLIBC_SOURCE:-} == 1 ]]; then
+  echo "note: no glibc source (CHARSET_WITHOUT_GLIBC_SOURCE=1): these artifacts are no release"
+else
+  fail "dist/ has no glibc source beside the static programs"
+fi
+
 echo "-- dist/$win32.zip"
 same "the zip holds the programs, README, licence and notices under one folder" \
   "$win32/LICENSE.txt

@@ -31,6 +31,13 @@ for (const file of files) {
   const hash = createHash('sha256').update(readFileSync(join(dist, file.name))).digest('hex');
   check(file.hashes?.length === 1 && file.hashes[0].alg === 'SHA-256' && file.hashes[0].content === hash,
     `${file.name}: its SHA-256 is right`);
+  if (file.name.endsWith('-glibc-source.tar')) {
+    const source = file.components?.[0];
+    check(file.components?.length === 1 && source.name === 'glibc' && source.version === glibc &&
+      source.purl === `pkg:deb/debian/glibc@${encodeURIComponent(glibc)}?arch=source&distro=debian-12`,
+    `${file.name}: holds the source of glibc ${glibc}`);
+    continue;
+  }
   check(file.components?.some((c) => c.name === 'charset' && c.licenses?.[0]?.license?.id === 'MIT'),
     `${file.name}: holds charset, under MIT`);
   if (/-linux-.*\.tar\.gz$/.test(file.name)) {
