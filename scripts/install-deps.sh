@@ -2,8 +2,10 @@
 # Installs, on Debian 12 as root, what the project needs and this machine
 # lacks; installs nothing that is already there, so it is safe to run again.
 #   --build     only what building the Linux program needs
+#   --checks    what the tests before the release's need (the test command
+#               installs the rest meanwhile)
 #   --package   what building and checking the release artifacts needs
-#   (none)      everything the tests need as well
+#   (none)      everything the tests need
 set -euo pipefail
 
 packages=(g++ cmake make)
@@ -12,13 +14,19 @@ release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db
          python3-gi g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
          libc6-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64
          libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf)
-tests=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck
-       valgrind strace hyperfine time chromium firefox-esr webkit2gtk-driver w3m lynx
-       xvfb xauth xdotool imagemagick)
+# The unit, end-to-end and Wine tests, the sanitizers, the fuzzer, the
+# analysis, and the ARM programs under qemu.
+checks=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck xvfb xauth xdotool
+        g++-mingw-w64-i686-posix wine wine32:i386 wine64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+        qemu-user-static libc6-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64
+        libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf)
+# The browsers, and the tools of the benchmark and of the pictures.
+browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx valgrind strace hyperfine time imagemagick)
 case "${1:-}" in
   --build) ;;
+  --checks) packages+=("${checks[@]}") ;;
   --package) packages+=("${release[@]}") ;;
-  *) packages+=("${release[@]}" "${tests[@]}") ;;
+  *) packages+=("${checks[@]}" "${release[@]}" "${browsers[@]}") ;;
 esac
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
@@ -27,7 +35,7 @@ for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 # The browser test and the check of the release's bill of materials run on
 # Node.js; any Node.js 18 or later will do, so one that came from elsewhere
 # is kept rather than replaced.
-[[ "${1:-}" == --build ]] || command -v npm >/dev/null || need+=(nodejs npm)
+[[ "${1:-}" == --build || "${1:-}" == --checks ]] || command -v npm >/dev/null || need+=(nodejs npm)
 
 ((${#need[@]})) || exit 0
 # Wine's 32-bit half and the ARM C libraries come from other architectures'

@@ -47,16 +47,31 @@ release() {
   # it is served.
   export CHARSET_WITHOUT_GLIBC_SOURCE=1
   bash scripts/package.sh
+  # Packaging again elsewhere takes both cores while the installs below
+  # mostly wait on apt and Wine: the two go side by side.
+  bash tests/release/reproducible.sh >build/reproducible.log 2>&1 &
+  local again=$!
   bash tests/release/install_deb.sh
   bash tests/release/msi_test.sh "$(dpkg-parsechangelog -S Version)"
-  bash tests/release/reproducible.sh
+  local status=0
+  wait $again || status=$?
+  cat build/reproducible.log
+  return $status
+}
+# The packages the release and the browsers need, installed while the
+# stages before them run; waited for, and shown if they failed.
+rest_of_packages() {
+  wait "$installing" || { cat build/install-deps.log; return 1; }
 }
 browsers() {
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
     CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test)
 }
 
-stage "Packages this machine lacks" bash scripts/install-deps.sh
+stage "Packages the first tests need, that this machine lacks" bash scripts/install-deps.sh --checks
+mkdir -p build
+bash scripts/install-deps.sh >build/install-deps.log 2>&1 &
+installing=$!
 stage "Windows program (MinGW-w64, as released, run under Wine)" windows
 stage "Linux program, unit tests, end-to-end tests on both programs" native
 stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
@@ -64,6 +79,7 @@ stage "The arm64 program and the same tests, under qemu-user" arm arm64
 stage "The armhf program and the same tests, under qemu-user" arm armhf
 stage "A short fuzzing run of the word rule and the number conversion" fuzz
 stage "Static analysis: clang-tidy and cppcheck" bash scripts/lint.sh
+stage "The other packages, installed meanwhile" rest_of_packages
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release
 stage "The pages in every browser engine and the text browsers" browsers
 
