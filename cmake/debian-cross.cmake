@@ -12,15 +12,14 @@
 # headers and objects are put in front of the cross ones: every header folder
 # is named here, the C++ library's and the compiler's own first, and the
 # start files and libraries are looked for in the multiarch folder first.
-# The arm runtime libraries that dynamically linked programs (the tests)
+# The ARM runtime libraries that dynamically linked programs (the tests)
 # load under qemu also come from multiarch packages (libc6:ARCH,
 # libstdc++6:ARCH): under the cross toolchain's copies, picked with qemu's
-# -L, a program that forks never comes back from the fork.
+# -L, a program that forks never comes back from the fork. GoogleTest too is
+# the target's own (libgtest-dev:ARCH).
 set(CMAKE_SYSTEM_NAME Linux)
 
 find_program(CMAKE_CXX_COMPILER ${charset_triplet}-g++ REQUIRED)
-# GoogleTest's own project asks for C as well.
-find_program(CMAKE_C_COMPILER ${charset_triplet}-gcc REQUIRED)
 # Link-time optimisation needs the archiver that knows GCC's LTO objects.
 find_program(CMAKE_CXX_COMPILER_AR ${charset_triplet}-gcc-ar REQUIRED)
 find_program(CMAKE_CXX_COMPILER_RANLIB ${charset_triplet}-gcc-ranlib REQUIRED)
@@ -34,10 +33,9 @@ set(cxx_include /usr/${charset_triplet}/include/c++/${gcc_version})
 if(NOT EXISTS /usr/lib/${charset_triplet}/libc.a)
   message(FATAL_ERROR "/usr/lib/${charset_triplet}/libc.a is missing: install the target's libc6-dev")
 endif()
-set(c_include "-isystem ${gcc_include} -isystem /usr/include/${charset_triplet} -isystem /usr/include")
-set(CMAKE_C_FLAGS_INIT "-nostdinc ${c_include}")
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc -isystem ${cxx_include} -isystem ${cxx_include}/${charset_triplet} \
--isystem ${cxx_include}/backward ${c_include}")
+-isystem ${cxx_include}/backward -isystem ${gcc_include} \
+-isystem /usr/include/${charset_triplet} -isystem /usr/include")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/${charset_triplet}/ -L/usr/lib/${charset_triplet}")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${charset_triplet})

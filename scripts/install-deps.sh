@@ -19,7 +19,7 @@ release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db
 checks=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck xvfb xauth xdotool
         g++-mingw-w64-i686-posix wine wine32:i386 wine64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
         qemu-user-static libc6-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64
-        libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf)
+        libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf libgtest-dev:arm64 libgtest-dev:armhf)
 # The browsers, and the tools of the benchmark and of the pictures.
 browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx valgrind strace hyperfine time imagemagick)
 case "${1:-}" in
