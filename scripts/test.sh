@@ -46,13 +46,16 @@ release() {
   # checked, but are no release. The source is fetched and checked wherever
   # it is served.
   export CHARSET_WITHOUT_GLIBC_SOURCE=1
-  bash scripts/package.sh
-  # Packaging again elsewhere takes both cores while the installs below
-  # mostly wait on apt and Wine: the two go side by side.
+  local version
+  version=$(dpkg-parsechangelog -S Version)
+  bash scripts/package.sh --no-check
+  # Packaging again elsewhere goes on beside the checks, which mostly wait on
+  # emulators, apt and Wine.
   bash tests/release/reproducible.sh >build/reproducible.log 2>&1 &
   local again=$!
+  bash tests/release/check_artifacts.sh "$version"
   bash tests/release/install_deb.sh
-  bash tests/release/msi_test.sh "$(dpkg-parsechangelog -S Version)"
+  bash tests/release/msi_test.sh "$version"
   local status=0
   wait $again || status=$?
   cat build/reproducible.log
