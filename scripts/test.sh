@@ -75,6 +75,8 @@ stage "Packages the first tests need, that this machine lacks" bash scripts/inst
 mkdir -p build
 bash scripts/install-deps.sh >build/install-deps.log 2>&1 &
 installing=$!
+# Should a stage fail, apt is not left half-way through an install.
+trap 'wait "$installing" 2>/dev/null || true' EXIT
 stage "Windows program (MinGW-w64, as released, run under Wine)" windows
 stage "Linux program, unit tests, end-to-end tests on both programs" native
 stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
