@@ -2,7 +2,5 @@
 # float, Debian's baseline) with Debian's g++-arm-linux-gnueabihf; its
 # programs, tests included, run under qemu-user as on a Cortex-A7, the core
 # of a Raspberry Pi 2, the oldest board armhf code runs on.
-set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(charset_triplet arm-linux-gnueabihf)
-set(charset_emulator qemu-arm-static -cpu cortex-a7)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

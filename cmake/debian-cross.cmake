@@ -1,8 +1,7 @@
 # What the Debian cross toolchains share: Debian's g++-TRIPLET compiler, the
 # C library of the target's own multiarch package (libc6-dev:ARCH), and
-# qemu-user to run what they build. The including file sets
-# CMAKE_SYSTEM_PROCESSOR, charset_triplet and charset_emulator (qemu and its
-# options).
+# qemu-user to run what they build. The including file sets charset_triplet;
+# the processor and how qemu starts its programs come from targets.tsv.
 #
 # The cross compiler brings an older C library of its own
 # (libc6-dev-ARCH-cross), which Debian no longer updates; the multiarch one
@@ -18,6 +17,19 @@
 # -L, a program that forks never comes back from the fork. GoogleTest too is
 # the target's own (libgtest-dev:ARCH).
 set(CMAKE_SYSTEM_NAME Linux)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.tsv charset_targets REGEX "^[^#]")
+foreach(row IN LISTS charset_targets)
+  string(REPLACE "\t" ";" row "${row}")
+  list(GET row 2 row_triplet)
+  if(row_triplet STREQUAL charset_triplet)
+    list(GET row 1 CMAKE_SYSTEM_PROCESSOR)
+    list(GET row 5 charset_emulator)
+    separate_arguments(charset_emulator UNIX_COMMAND "${charset_emulator}")
+  endif()
+endforeach()
+if(NOT charset_emulator)
+  message(FATAL_ERROR "cmake/targets.tsv has no target ${charset_triplet}")
+endif()
 
 find_program(CMAKE_CXX_COMPILER ${charset_triplet}-g++ REQUIRED)
 # Link-time optimisation needs the archiver that knows GCC's LTO objects.

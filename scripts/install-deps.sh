@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12 as root, what the project needs and this machine
-# lacks; installs nothing that is already there, so it is safe to run again.
+# Installs, on Debian 12 or 13 as root, what the project needs and this
+# machine lacks; installs nothing that is already there, so it is safe to
+# run again. Every package is named as both Debians name it.
 #   --build     only what building the Linux program needs
 #   --checks    what the tests before the release's need (the test command
 #               installs the rest meanwhile)
 #   --package   what building and checking the release artifacts needs
 #   (none)      everything the tests need
 set -euo pipefail
+export LC_ALL=C.UTF-8
+source "$(dirname "$0")/targets.bash"
 
 packages=(g++ cmake make)
-release=(git build-essential debhelper dpkg-dev lintian devscripts mandoc man-db python3-pefile diffoscope-minimal
-         zip unzip faketime g++-mingw-w64-i686-posix wine wine32:i386 wine64 wixl msitools gir1.2-libmsi-1.0
-         python3-gi g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
-         libc6-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64
-         libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf)
+# The ARM targets: Debian's cross compiler, and the target's own C library
+# and runtime libraries from its multiarch packages, which the programs
+# link and run with under qemu.
+cross=(qemu-user-static)
+for arch in "${targets[@]}"; do
+  [[ -n ${starter[$arch]} ]] || continue
+  cross+=("g++-${triplet[$arch]}" "libc6-dev:$arch" "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch")
+done
+# The Windows programs: the MinGW-w64 compiler, and python3 to draw their icon.
+windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
+release=(git build-essential debhelper dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile
+         diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
+         "${windows[@]}" "${cross[@]}")
 # The unit, end-to-end and Wine tests, the sanitizers, the fuzzer, the
 # analysis, and the ARM programs under qemu.
-checks=(libgtest-dev libgmock-dev clang libclang-rt-14-dev clang-tidy cppcheck xvfb xauth xdotool
-        g++-mingw-w64-i686-posix wine wine32:i386 wine64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
-        qemu-user-static libc6-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64
-        libc6-dev:armhf libc6:armhf libstdc++6:armhf libgcc-s1:armhf libgtest-dev:arm64 libgtest-dev:armhf)
+checks=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-tidy cppcheck reuse xvfb xauth xdotool
+        "${windows[@]}" "${cross[@]}")
+for arch in "${targets[@]}"; do
+  [[ -z ${starter[$arch]} ]] || checks+=("libgtest-dev:$arch")
+done
 # The browsers, and the tools of the benchmark and of the pictures.
 browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx valgrind strace hyperfine time imagemagick)
 case "${1:-}" in
@@ -40,9 +52,9 @@ for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 ((${#need[@]})) || exit 0
 # Wine's 32-bit half and the ARM C libraries come from other architectures'
 # packages.
-for arch in i386 arm64 armhf; do
-  if [[ " ${need[*]} " == *":$arch "* ]] && ! dpkg --print-foreign-architectures | grep -qx $arch; then
-    dpkg --add-architecture $arch
+for arch in i386 "${targets[@]}"; do
+  if [[ " ${need[*]} " == *":$arch "* ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    dpkg --add-architecture "$arch"
   fi
 done
 export DEBIAN_FRONTEND=noninteractive
