@@ -62,7 +62,10 @@ void ReportCurrentFailure() {
   } catch (const std::exception& error) {
     ReportFailure("Exception", error.what(), __builtin_return_address(0));
   } catch (...) {
+    // Something that is no exception class of anyone's: no message to give.
+    ReportFailure("Exception", "", __builtin_return_address(0));
   }
+  // Called with nothing being handled.
   ReportFailure("Exception", "", __builtin_return_address(0));
 }
 

@@ -13,7 +13,7 @@ using OsHandle = std::intptr_t;
 constexpr OsHandle kInvalidHandle = -1;
 
 // What a message box of the windowed program tells its user.
-enum class BoxKind { kInformation, kError, kFailureReport };
+enum class BoxKind : std::uint8_t { kInformation, kError, kFailureReport };
 
 // Where a piece of code lies: the file name of the module holding it, without
 // its folder, and its offset from the start of that module's image. The name

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-enum class MessageKind { kNotice, kError };
+enum class MessageKind : std::uint8_t { kNotice, kError };
 
 // One message line, in the console code page: written on StandardOutput and
 // ended with CR LF, or shown in a box captioned "charset".

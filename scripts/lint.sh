@@ -3,7 +3,8 @@
 # the compile commands of the clang builds (the sanitize preset for the
 # program and its tests, the fuzz preset for the fuzz targets) and of the
 # MinGW build for the Windows-only files and the Windows side of the layer
-# test; cppcheck reads the program's own code.
+# test; cppcheck reads the program's own code; reuse says whether every file
+# has its licence and copyright.
 #   bash scripts/lint.sh     (after the sanitize, fuzz and win32 presets are configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,13 @@ while read -r dir; do mingw_args+=("-extra-arg=-isystem$dir"); done < <(
 tidy build/win32/tidy.log -p build/win32 "${mingw_args[@]}" '(_win32[.]cpp|/tests/win32/.*[.]cpp|/tests/os_layer_test[.]cpp)$'
 
 echo "-- cppcheck: app/ and runtime/"
+# Newer cppcheck stops following branches early unless told to go through
+# them all, and says so as a finding; older cppcheck knows no such level.
+level=()
+cppcheck --help | grep -q -- --check-level && level=(--check-level=exhaustive)
 cppcheck --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
-  --error-exitcode=1 --quiet -I . app runtime
+  --error-exitcode=1 --quiet "${level[@]}" -I . app runtime
+
+echo "-- reuse: every file's licence and copyright"
+reuse lint >build/reuse.log 2>&1 || { cat build/reuse.log; exit 1; }
 echo "no findings"
