@@ -253,6 +253,15 @@ class EndToEnd : public testing::Test {
     EXPECT_EQ(r.out.substr(head.size() + 8), tail);
     return r.out.substr(head.size(), 8);
   }
+  // A report's offset lies inside the program's own code.
+  void ExpectInTheCode(const std::string& offset) {
+    const Span code = CodeSection(ReadFile(Program()));
+    ASSERT_LT(code.begin, code.end) << "no code section found in " << Program();
+    ASSERT_FALSE(offset.empty());
+    const std::uint64_t at = std::stoull(offset, nullptr, 16);
+    EXPECT_GE(at, code.begin) << offset;
+    EXPECT_LT(at, code.end) << offset;
+  }
 
   fs::path dir;
 };
@@ -390,15 +399,10 @@ TEST_F(EndToEnd, BadPrefixIsReportedAndTouchesNoFile) {
 // The offset names where the conversion failed inside the program's code,
 // the same on every run whatever address the system loads the program at.
 TEST_F(EndToEnd, ReportNamesTheSamePlaceInTheProgramsCodeEachRun) {
-  const Span code = CodeSection(ReadFile(Program()));
-  ASSERT_LT(code.begin, code.end) << "no code section found in " << Program();
   const std::string first = ExpectReport(Run({"zz"}), "$zz00");
   const std::string second = ExpectReport(Run({"zz"}), "$zz00");
-  ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
-  const std::uint64_t offset = std::stoull(first, nullptr, 16);
-  EXPECT_GE(offset, code.begin) << first;
-  EXPECT_LT(offset, code.end) << first;
+  ExpectInTheCode(first);
 }
 
 // Unpacked deep in a user's folders, the program still names itself whole.
@@ -501,7 +505,7 @@ TEST_F(LinuxOnly, OutOfMemoryEndsInTheReport) {
   fs::remove(dir / "SET0400-04FF.htm");
   // 128 KiB, less its NUL: the longest single argument Linux passes on.
   Result r = Run({std::string(131071, '0')}, starved);
-  ExpectReportOf(r, "EOutOfMemory", "Out of memory.");
+  ExpectInTheCode(ExpectReportOf(r, "EOutOfMemory", "Out of memory."));
   EXPECT_TRUE(Files().empty());
 }
 
