@@ -34,6 +34,11 @@ void CharsetMain() {
     status = Run();
   } catch (const Exception& error) {
     ReportFailure(error);
+  } catch (...) {
+    // Anything else, running out of memory above all, is reported from
+    // here, so the report names a place in the program's own code even when
+    // the library that threw it is a shared one.
+    ReportCurrentFailure();
   }
   ExitProgram(status);
 }
