@@ -23,10 +23,12 @@ import tempfile
 import gi
 
 gi.require_version("Libmsi", "1.0")
-from gi.repository import Libmsi  # noqa: E402
+from gi.repository import GLib, Libmsi  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
+# Nothing is left in the source tree: no __pycache__ beside icon.py.
+sys.dont_write_bytecode = True
 import icon  # noqa: E402  scripts/icon.py
 
 FILES = ["charset.exe", "charsetw.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
@@ -42,6 +44,19 @@ def code(*parts):
 
 def query(db, sql):
     Libmsi.Query.new(db, sql).execute(None)
+
+
+def rows(db, sql):
+    """How many rows a SELECT finds."""
+    found = Libmsi.Query.new(db, sql)
+    found.execute(None)
+    count = 0
+    try:
+        while found.fetch() is not None:
+            count += 1
+    except GLib.Error:  # libmsi ends the rows so
+        pass
+    return count
 
 
 def main(version, stage, output):
@@ -63,17 +78,24 @@ def main(version, stage, output):
 
     db = Libmsi.Database.new(output, Libmsi.DbFlags.TRANSACT, None)
     # "=-*PATH": the system variable, added to at install, removed from at
-    # removal; "[~];" keeps what PATH already holds in front.
-    query(db, "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, "
-              "`Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, "
-              "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
+    # removal; "[~];" keeps what PATH already holds in front. Newer wixl
+    # makes the table itself, empty, and the two actions; older wixl neither.
+    if not rows(db, "SELECT `Name` FROM `_Tables` WHERE `Name` = 'Environment'"):
+        query(db, "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, "
+                  "`Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, "
+                  "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
     query(db, "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
               "VALUES ('PathEntry', '=-*PATH', '[~];[INSTALLDIR]', 'Programs')")
     # Where Windows' own installer sequence has these two actions.
-    query(db, "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
-              "VALUES ('RemoveEnvironmentStrings', 3300)")
-    query(db, "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
-              "VALUES ('WriteEnvironmentStrings', 5200)")
+    for action, sequence in (("RemoveEnvironmentStrings", 3300), ("WriteEnvironmentStrings", 5200)):
+        if not rows(db, f"SELECT `Action` FROM `InstallExecuteSequence` WHERE `Action` = '{action}'"):
+            query(db, "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) "
+                      f"VALUES ('{action}', {sequence})")
+    # The programs are versioned files, as their version resource says, so
+    # an upgrade replaces them by version rather than by date.
+    for program in ("charset.exe", "charsetw.exe"):
+        query(db, f"UPDATE `File` SET `Version` = '{version}.0', `Language` = '1033' "
+                  f"WHERE `File` = '{program}'")
 
     # Nothing to modify: Programs and Features offers only to remove it.
     query(db, "INSERT INTO `Property` (`Property`, `Value`) VALUES ('ARPNOMODIFY', '1')")

@@ -1,48 +1,55 @@
 #!/usr/bin/env bash
 # Checks the release artifacts that scripts/package.sh left in dist/: what
-# each one holds, and that its program, run from the artifact itself, writes
-# the exact page (an arm64 one under qemu-user, a Windows one under Wine).
-# lintian and hardening-check judge the Debian packages, mandoc the man page,
-# the Windows programs must carry their version resource, and SHA256SUMS must
-# hold for every other artifact.
+# each one holds and says, against the packages, files and versions it
+# speaks of, and that its program, run from the artifact itself, writes the
+# exact page (an ARM one under qemu-user, a Windows one under Wine). lintian
+# and hardening-check judge the Debian packages, mandoc the man page, and
+# SHA256SUMS must hold for every other artifact. Every program run has a
+# time limit; Wine runs in a fresh prefix of this run's own.
 #   bash tests/release/check_artifacts.sh VERSION
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+export LC_ALL=C.UTF-8 TZ=UTC PYTHONDONTWRITEBYTECODE=1
 version=$1
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}
 golden=$PWD/tests/golden/SET0400-04FF.htm
 win32=charset-$version-win32
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export WINEDEBUG=-all WINEPREFIX=$PWD/build/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEPREFIX=$work/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
 source tests/checks.bash
+source scripts/targets.bash
 declare -A depends
-# Runs "COMMAND... 04" in a fresh folder: the page must be the golden one,
-# nothing printed, status 0.
+# Runs "COMMAND... 04" in a fresh folder, for two minutes at most: the page
+# must be the golden one, nothing printed, status 0.
 writes_the_page() {
   local what=$1
   shift
   local dir
   dir=$(mktemp -d "$work/run.XXXXXX")
   local out status=0
-  out=$(cd "$dir" && "$@" 04) || status=$?
+  out=$(cd "$dir" && timeout 120 "$@" 04) || status=$?
   if [[ $status == 0 && -z $out ]] && cmp -s "$dir/SET0400-04FF.htm" "$golden"; then
     ok "$what writes the exact page"
   else
     fail "$what: status $status, printed '$out', page $(cmp "$dir/SET0400-04FF.htm" "$golden" 2>&1)"
   fi
 }
+# hardening-check from Debian 13 on also asks for branch protection, which
+# 32-bit ARM has no such thing as.
+hardening=(--nocfprotection)
+if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  hardening_armhf=(--nobranchprotection)
+else
+  hardening_armhf=()
+fi
+# The glibc every static program links: the targets' multiarch libc6-dev,
+# one version for all.
+glibc=$(dpkg-query -W -f='${Version}' "libc6-dev:${targets[0]}")
+glibc_deb=glibc-source_${glibc#*:}_all.deb
 
-# How each processor's programs are started here.
-declare -A starter=([amd64]="" [arm64]="qemu-aarch64-static" [armhf]="qemu-arm-static -cpu cortex-a7"
-                    [x86_64]="" [aarch64]="qemu-aarch64-static" [armv7l]="qemu-arm-static -cpu cortex-a7")
-declare -A machine=([x86_64]="Advanced Micro Devices X86-64" [aarch64]="AArch64" [armv7l]="ARM")
-declare -A debian_arch=([x86_64]=amd64 [aarch64]=arm64 [armv7l]=armhf)
-# The glibc every static program links: the build machine's own.
-glibc=$(dpkg-query -W -f='${Version}' libc6-dev:amd64)
-
-for arch in amd64 arm64 armhf; do
+for arch in "${targets[@]}"; do
   deb=dist/charset_${version}_$arch.deb
   echo "-- $deb"
   if lintian --fail-on error,warning --info "$deb" >"$work/lintian.txt" 2>&1; then
@@ -59,7 +66,9 @@ for arch in amd64 arm64 armhf; do
 ./usr/share/doc/charset/copyright
 ./usr/share/man/man1/charset.1.gz" \
     "$(cd "$work/deb-$arch" && find . -type f | sort)"
-  if hardening-check --nocfprotection "$work/deb-$arch/usr/bin/charset" >"$work/hardening.txt"; then
+  extra=()
+  [[ $arch == armhf ]] && extra=("${hardening_armhf[@]}")
+  if hardening-check "${hardening[@]}" "${extra[@]}" "$work/deb-$arch/usr/bin/charset" >"$work/hardening.txt"; then
     ok "hardening-check passes"
   else
     fail "hardening-check"
@@ -74,8 +83,8 @@ libstdc++.so.6" \
     "libc6 libgcc-s1 libstdc++6" \
     "$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/' | sort | xargs)"
   depends[$arch]=$(dpkg-deb -f "$deb" Depends)
-  # shellcheck disable=SC2086 # the starter is no word or one
-  writes_the_page "the $arch package's charset" ${starter[$arch]} "$work/deb-$arch/usr/bin/charset"
+  read -r -a start <<<"${starter[$arch]}"
+  writes_the_page "the $arch package's charset" "${start[@]}" "$work/deb-$arch/usr/bin/charset"
 done
 same "the arm64 package depends on what the amd64 one does" "${depends[amd64]}" "${depends[arm64]}"
 # armhf's libgcc-s1 has its own oldest version for the symbols used.
@@ -83,8 +92,8 @@ names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *([^ ]+).*/\1/' | xargs; }
 same "the armhf package depends on the packages the amd64 one does" \
   "$(names "${depends[amd64]}")" "$(names "${depends[armhf]}")"
 
-for processor in x86_64 aarch64 armv7l; do
-  linux=charset-$version-linux-$processor
+for arch in "${targets[@]}"; do
+  linux=charset-$version-linux-${uname_m[$arch]}
   echo "-- dist/$linux.tar.gz"
   same "the archive holds the program, man page, README, licence and notices under one folder" \
     "drwxr-xr-x 0/0 $linux/
@@ -98,66 +107,89 @@ for processor in x86_64 aarch64 armv7l; do
   same "mandoc finds nothing in its charset.1" "" "$(mandoc -T lint -W warning "$work/$linux/charset.1" 2>&1)"
   same "its charset.1 names the version" ".Os charset $version" "$(grep '^\.Os' "$work/$linux/charset.1")"
   notices=$work/$linux/THIRD-PARTY-NOTICES
-  same "its notices name the glibc linked in, the build machine's, with its licence" 1 \
-    "$(grep -c -x -F -- "- the GNU C Library (glibc): libc6-dev:${debian_arch[$processor]} $glibc (source glibc $glibc), LGPL-2.1-or-later" "$notices")"
-  same "and GCC's runtime libraries, under their exception" 2 \
-    "$(grep -c -E -- "^- GCC's runtime libraries \(libstdc\+\+, libgcc\): .*, GPL-3.0-or-later WITH GCC-exception-3.1$" "$notices")"
-  same "and carry the full LGPL-2.1 text" "1 1" \
-    "$(grep -c -x -F /usr/share/common-licenses/LGPL-2.1 "$notices") $(grep -c -x -F "$(grep . /usr/share/common-licenses/LGPL-2.1 | tail -n 1)" "$notices")"
+  # The cross compilers' runtime libraries come as packages of their own.
+  cross=":$arch"
+  [[ $arch == "$(dpkg --print-architecture)" ]] || cross="-$arch-cross"
+  python3 tests/release/notices_check.py "$notices" "libc6-dev:$arch" "libgcc-[0-9]+-dev$cross" \
+    "libstdc\+\+-[0-9]+-dev$cross" || failed=1
+  same "they name the glibc linked in, the targets' own" 1 \
+    "$(grep -c -E -- "^- the GNU C Library \(glibc\): libc6-dev:$arch $(sed 's/[.+]/\\&/g' <<<"$glibc") " "$notices")"
+  same "they say where glibc's corresponding source is, as its licence asks" \
+    "the same release: $glibc_deb, Debian's
+charset-$version.tar.gz, the source of charset itself.
+Whoever passes this program on passes these two files on with it." \
+    "$(grep -o -E "the same release: .*|charset-$version\.tar\.gz, the source .*|Whoever passes .*" "$notices")"
+  same "and how to relink it, with this target's preset" 1 \
+    "$(grep -c -x -F "      cmake --preset ${release_preset[$arch]} -B relinked \\" "$notices")"
+  same "the README tells of it too" 1 \
+    "$(grep -c -x -F 'Whoever passes a static program on passes these two files on with it.' "$work/$linux/README.md")"
   same "the archive's program is static" "" "$(readelf -d "$work/$linux/charset" | grep NEEDED || true)"
   same "and stripped" "" "$(readelf -S "$work/$linux/charset" | grep symtab || true)"
-  same "and for $processor" "${machine[$processor]}" \
+  same "and for ${uname_m[$arch]}" "${elf_machine[$arch]}" \
     "$(readelf -h "$work/$linux/charset" | sed -n 's/^ *Machine: *//p')"
-  # shellcheck disable=SC2086
-  writes_the_page "the $processor archive's charset" ${starter[$processor]} "$work/$linux/charset"
-  if [[ $processor == x86_64 ]]; then
-    # The README gives this program's report as its example.
-    report=$(cd "$work" && "$work/$linux/charset" zz | head -n 1 | tr -d '\r' || true)
-    same "the README quotes the report this program gives" 1 \
-      "$(grep -c -F "\`$report\`" README.md)"
-  fi
+  read -r -a start <<<"${starter[$arch]}"
+  writes_the_page "the ${uname_m[$arch]} archive's charset" "${start[@]}" "$work/$linux/charset"
 done
 
-glibc_tar=dist/charset-$version-glibc-source.tar
-echo "-- $glibc_tar"
-if [[ -f $glibc_tar ]]; then
-  same "it holds Debian's source package of the glibc the static programs link" \
-    "glibc_$glibc.debian.tar.xz
-glibc_$glibc.dsc
-glibc_${glibc%-*}.orig.tar.xz" "$(tar -tf "$glibc_tar" | LC_ALL=C sort)"
-  mkdir "$work/glibc"
-  tar -xf "$glibc_tar" -C "$work/glibc"
-  same "its .dsc is of glibc $glibc" "glibc $glibc" \
-    "$(grep -E '^(Source|Version): ' "$work/glibc/glibc_$glibc.dsc" | cut -d' ' -f2 | xargs)"
-  same "and each file has the SHA-256 the .dsc gives" "" \
-    "$(cd "$work/glibc" && sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\)/\1  \2/p' \
-       "glibc_$glibc.dsc" | sha256sum --quiet --strict -c 2>&1)"
-elif [[ ${CHARSET_WITHOUT_GLIBC_SOURCE:-} == 1 ]]; then
-  echo "note: no glibc source (CHARSET_WITHOUT_GLIBC_SOURCE=1): these artifacts are no release"
+echo "-- the README's report and the release toolchain"
+# The README quotes the report of the x86-64 archive's program as the
+# toolchain it names builds it; another toolchain gives another offset.
+quoted=$(sed -n -E 's/.*`(Exception EConvertError in module charset at [0-9A-F]{8}\.)`.*/\1/p' README.md | head -n 1)
+toolchain=$(sed -n -E 's/.*as Debian ([0-9]+) builds it \(g\+\+ ([^,]+), glibc ([^)]+)\).*/\1 \2 \3/p' README.md | head -n 1)
+here="$(. /etc/os-release && echo "$VERSION_ID") $(dpkg-query -W -f='${Version}' "g++-$(gcc -dumpversion)" \
+  2>/dev/null) $glibc"
+report=$(cd "$work" && timeout 60 "$work/charset-$version-linux-x86_64/charset" zz | head -n 1 | tr -d '\r' || true)
+if [[ $here == "$toolchain" ]]; then
+  same "this is the toolchain the README names ($toolchain): the README quotes its report" "$quoted" "$report"
 else
-  fail "dist/ has no glibc source beside the static programs"
+  echo "note: the README quotes the report as '$toolchain' builds it, this machine is '$here':" \
+    "its report, '$report', is not held to the README"
+fi
+
+echo "-- dist/$glibc_deb"
+if [[ -f dist/$glibc_deb ]]; then
+  same "it is Debian's glibc-source at the version the static programs link" "glibc-source $glibc all" \
+    "$(dpkg-deb -f "dist/$glibc_deb" Package Version Architecture | cut -d' ' -f2 | xargs)"
+  for arch in "${targets[@]}"; do
+    same "which is libc6-dev:$arch's" "$glibc" "$(dpkg-query -W -f='${Version}' "libc6-dev:$arch")"
+  done
+  same "it is the archive's own file, with the SHA-256 apt's index gives" \
+    "$(apt-cache show "glibc-source=$glibc" | sed -n 's/^SHA256: //p' | head -n 1)" \
+    "$(sha256sum <"dist/$glibc_deb" | cut -d' ' -f1)"
+  dpkg-deb --fsys-tarfile "dist/$glibc_deb" | tar -xf - -C "$work" ./usr/src/glibc
+  same "it holds glibc's source tree and Debian's packaging, whose changelog starts at that version" \
+    "glibc-${glibc%%-*}.tar.xz
+glibc ($glibc)" \
+    "$(cd "$work/usr/src/glibc" && ls -- *.tar.xz && head -n 1 debian/changelog | cut -d' ' -f1,2)"
+  same "with Debian's patches" 1 "$(test -s "$work/usr/src/glibc/debian/patches/series" && echo 1)"
+else
+  fail "dist/ has no $glibc_deb beside the static programs"
 fi
 
 echo "-- dist/$win32.zip"
-same "the zip holds the programs, README, licence and notices under one folder" \
-  "$win32/LICENSE.txt
-$win32/README.txt
-$win32/THIRD-PARTY-NOTICES.txt
-$win32/charset.exe
-$win32/charsetw.exe" \
-  "$(unzip -Z1 "dist/$win32.zip")"
+same "the zip holds the programs, README, licence and notices under one folder, programs runnable" \
+  "-rw-r--r-- $win32/LICENSE.txt
+-rw-r--r-- $win32/README.txt
+-rw-r--r-- $win32/THIRD-PARTY-NOTICES.txt
+-rwxr-xr-x $win32/charset.exe
+-rwxr-xr-x $win32/charsetw.exe" \
+  "$(zipinfo "dist/$win32.zip" | awk '$1 ~ /^-/ {print $1, $NF}')"
 unzip -q "dist/$win32.zip" -d "$work"
-same "its notices name the MinGW-w64 runtime and GCC's runtime libraries" \
-  "- GCC's runtime libraries (libstdc++, libgcc): g++-mingw-w64-i686-posix
-- GCC's runtime libraries (libstdc++, libgcc): gcc-mingw-w64-i686-posix
-- the MinGW-w64 runtime (its CRT and winpthreads): mingw-w64-i686-dev" \
-  "$(grep '^- ' "$work/$win32/THIRD-PARTY-NOTICES.txt" | sed 's/ [0-9][^ ]* (source .*//')"
-same "with winpthreads' own copyright notice" 1 \
-  "$(grep -c -m1 'winpthreads' "$work/$win32/THIRD-PARTY-NOTICES.txt")"
+python3 tests/release/notices_check.py "$work/$win32/THIRD-PARTY-NOTICES.txt" \
+  'g\+\+-mingw-w64-i686-(posix|win32)' 'gcc-mingw-w64-i686-(posix|win32)' 'mingw-w64-i686-dev' || failed=1
+same "winpthreads' licence is among the MinGW-w64 runtime's" 1 \
+  "$(grep -c -E '^- the MinGW-w64 runtime .*, .*\bMIT\b' "$work/$win32/THIRD-PARTY-NOTICES.txt")"
+same "and its copyright notice is there" 1 \
+  "$(tr -d '\r' <"$work/$win32/THIRD-PARTY-NOTICES.txt" | grep -c -x -F 'Files: mingw-w64-libraries/winpthreads/*')"
 for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
 done
 declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
+# The icon: the page's pale yellow, its headers a shade darker, dark lines,
+# at each size.
+icon="16: 404060 e0d890 ffffc0
+32: 404060 e0d890 ffffc0
+48: 404060 e0d890 ffffc0"
 for program in charset charsetw; do
   same "$program.exe carries its version, no symbols or build time, its subsystem and icon" \
     "FixedFileVersion: $version.0
@@ -174,32 +206,41 @@ ProductName: charset
 ProductVersion: $version
 Icon: 16 32 48" \
     "$(/usr/bin/python3 tests/release/pe_version.py "$work/$win32/$program.exe")"
+  same "$program.exe's icon is the page's grid in its colours" "$icon" \
+    "$(/usr/bin/python3 tests/release/icon_colours.py "$work/$win32/$program.exe")"
   writes_the_page "the zip's $program.exe" wine "$work/$win32/$program.exe"
 done
 
 echo "-- dist/$win32.msi"
-same "the installer carries the version and puts the four files in one folder" \
+msi=dist/$win32.msi
+table() { msiinfo export "$msi" "$1" | tr -d '\r' | tail -n +4; }
+same "the installer carries the version and puts the five files in one folder, the programs versioned" \
     "charset $version
 INSTALLDIR charset
 Programs INSTALLDIR
-charset.exe Programs
-charsetw.exe Programs
+charset.exe Programs $version.0
+charsetw.exe Programs $version.0
 LICENSE.txt Programs
 README.txt Programs
 THIRD_PARTY_NOTICES.txt Programs" \
-  "$({ msiinfo suminfo "dist/$win32.msi" | sed -n 's/^Subject: //p'
-       msiinfo export "dist/$win32.msi" Directory | awk -F'\t' '$1 == "INSTALLDIR" {print $1, $3}'
-       msiinfo export "dist/$win32.msi" Component | awk -F'\t' 'NR > 3 {print $1, $3}'
-       msiinfo export "dist/$win32.msi" File | awk -F'\t' 'NR > 3 {print $1, $2}' | sort -f
-     } | tr -d '\r')"
-
-same "the installer has nothing to modify, and shows the programs' icon in the list of apps" \
+  "$({ msiinfo suminfo "$msi" | sed -n 's/^Subject: //p'
+       table Directory | awk -F'\t' '$1 == "INSTALLDIR" {print $1, $3}'
+       table Component | awk -F'\t' '{print $1, $3}'
+       table File | awk -F'\t' '{print $1, $2, $5}' | sed 's/ *$//' | sort -f
+     })"
+same "it adds its folder to the system PATH, and takes it out at removal" \
+  "PathEntry	=-*PATH	[~];[INSTALLDIR]	Programs
+RemoveEnvironmentStrings 3300
+WriteEnvironmentStrings 5200" \
+  "$(table Environment
+     table InstallExecuteSequence | awk -F'\t' '$1 ~ /EnvironmentStrings$/ {print $1, $3}' | sort)"
+same "it has nothing to modify, and shows the programs' icon in the list of apps" \
   "ARPNOMODIFY 1
 ARPPRODUCTICON charset.ico" \
-  "$(msiinfo export "dist/$win32.msi" Property | tr -d '\r' | awk -F'\t' '$1 ~ /^ARP/ {print $1, $2}' | sort)"
-/usr/bin/python3 scripts/icon.py "$work/charset.ico"
-same "the icon it shows is the programs' drawing" "" \
-  "$(msiinfo extract "dist/$win32.msi" Icon.charset.ico | cmp - "$work/charset.ico" 2>&1)"
+  "$(table Property | awk -F'\t' '$1 ~ /^ARP/ {print $1, $2}' | sort)"
+msiinfo extract "$msi" Icon.charset.ico >"$work/charset.ico"
+same "the icon it shows is the page's grid in its colours" "$icon" \
+  "$(/usr/bin/python3 tests/release/icon_colours.py "$work/charset.ico")"
 # The package code is the finished package's own: the same inputs give the
 # same code, other bytes (another time, another file) another one.
 package_code() {
@@ -212,35 +253,66 @@ SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH + 1)) \
   /usr/bin/python3 scripts/msi/build.py "$version" "$work/stage" "$work/later.msi" >/dev/null
 echo >>"$work/stage/README.txt"
 /usr/bin/python3 scripts/msi/build.py "$version" "$work/stage" "$work/other-file.msi" >/dev/null
-codes=$(for msi in "dist/$win32.msi" "$work/same.msi" "$work/later.msi" "$work/other-file.msi"; do
-  package_code "$msi"; done)
-same "the same inputs give the same package, code and all" "" "$(cmp "dist/$win32.msi" "$work/same.msi")"
+codes=$(for file in "$msi" "$work/same.msi" "$work/later.msi" "$work/other-file.msi"; do
+  package_code "$file"; done)
+same "the same inputs give the same package, code and all" "" "$(cmp "$msi" "$work/same.msi")"
 same "another time or another file gives another package code" 3 "$(sort -u <<<"$codes" | grep -c .)"
 
 echo "-- dist/charset-$version.tar.gz: the source release, built with no git"
 tar -xzf "dist/charset-$version.tar.gz" -C "$work"
 src=$work/charset-$version
-same "it holds the commit's files and no .git" "" \
-  "$(diff <(git ls-files | sort) <(cd "$src" && find . -type f | sed 's|^\./||' | sort))"
+# What the release must hold: the files git takes for this tree's (in a
+# clean checkout, the commit's), with their modes.
+expected=$(export GIT_DIR=$work/git GIT_WORK_TREE=$PWD && git -c init.defaultBranch=main init -q &&
+  git add -A && git ls-files -s | awk '{print ($1 == "100755" ? "-rwxr-xr-x" : "-rw-r--r--"), $4}')
+same "it holds those files, with their modes, under one folder" "" \
+  "$(diff <(sort -k2 <<<"$expected") <(tar -tvzf "dist/charset-$version.tar.gz" |
+     awk -v top="charset-$version/" '$1 ~ /^-/ {print $1, substr($6, length(top) + 1)}' | sort -k2))"
+same "its scripts can be run as they are" "" \
+  "$(cd "$src" && for f in .ci/run debian/rules scripts/build.sh scripts/package.sh scripts/test.sh; do
+       [[ -x $f ]] || echo "$f is not executable"; done)"
 nogit=$work/no-git
 mkdir "$nogit"
 for tool in /usr/bin/*; do [[ ${tool##*/} == git* ]] || ln -s "$tool" "$nogit/"; done
-if (cd "$src" && PATH=$nogit cmake -S . -B build >/dev/null && PATH=$nogit cmake --build build -j2 >/dev/null); then
+if (cd "$src" && PATH=$nogit cmake -S . -B build -DCHARSET_TESTS=OFF >/dev/null &&
+    PATH=$nogit cmake --build build -j2 >/dev/null); then
   writes_the_page "its plain CMake build's charset" "$src/build/charset"
 else
   fail "a plain CMake build of the source release"
 fi
-if (cd "$src" && rm -rf build && PATH=$nogit dpkg-buildpackage -b -us -uc >"$work/src-deb.log" 2>&1); then
-  dpkg-deb -x "$work/charset_${version}_amd64.deb" "$work/src-deb"
-  writes_the_page "its Debian build's charset" "$work/src-deb/usr/bin/charset"
+# The Debian build in the package's own way; its tests ran when package.sh
+# built the amd64 package from this same source.
+if (cd "$src" && rm -rf build && PATH=$nogit DEB_BUILD_OPTIONS=nocheck \
+    dpkg-buildpackage -b -us -uc -Pnocheck >"$work/src-deb.log" 2>&1); then
+  same "dpkg-buildpackage in it gives the release's .deb, byte for byte" "" \
+    "$(cmp "$work/charset_${version}_$(dpkg --print-architecture).deb" \
+       "dist/charset_${version}_$(dpkg --print-architecture).deb" 2>&1)"
 else
   tail -n 20 "$work/src-deb.log"
   fail "dpkg-buildpackage -b -us -uc in the source release"
 fi
+# The relinking the static archives' notices tell of, with the commands they
+# give, against a copy of this machine's glibc in a folder of its own.
+mkdir "$work/glibc"
+cp /usr/lib/x86_64-linux-gnu/{libc.a,crt1.o,crti.o,crtn.o} "$work/glibc/"
+relink=$(sed -n '/^      tar -xzf/,/^      cmake --build/p' "$work/charset-$version-linux-x86_64/THIRD-PARTY-NOTICES" |
+  sed "s|/path/to/glibc/lib|$work/glibc|g; s|^      ||")
+cp "dist/charset-$version.tar.gz" "$work/"
+if (cd "$work" && rm -rf "$src" && PATH=$nogit bash -e -c "$relink" >"$work/relink.log" 2>&1); then
+  same "the notices' relinking links the program with the glibc in the folder named" \
+    "LOAD $work/glibc/crt1.o
+LOAD $work/glibc/crti.o
+LOAD $work/glibc/libc.a
+LOAD $work/glibc/crtn.o" "$(grep -E "^LOAD $work/glibc/" "$src/relinked/charset.map")"
+  writes_the_page "the relinked charset" "$src/relinked/charset"
+else
+  tail -n 20 "$work/relink.log"
+  fail "the notices' relinking commands"
+fi
 
 echo "-- dist/charset-$version.cdx.json: the bill of materials"
 (cd tests/release/sbom && npm ci --omit=optional --no-audit --no-fund --loglevel=error >/dev/null &&
-  node check.mjs "$OLDPWD/dist" "$OLDPWD/dist/charset-$version.cdx.json" "$glibc") || failed=$((failed + 1))
+  node check.mjs "$OLDPWD/dist" "$OLDPWD/dist/charset-$version.cdx.json") || failed=1
 
 echo "-- dist/SHA256SUMS"
 same "SHA256SUMS names every other artifact" "$(cd dist && ls | grep -v '^SHA256SUMS$')" \
