@@ -7,52 +7,74 @@
 #   charset-VERSION-linux-x86_64.tar.gz     the static Linux programs, with the
 #   charset-VERSION-linux-aarch64.tar.gz    notices of the libraries linked in
 #   charset-VERSION-linux-armv7l.tar.gz
-#   charset-VERSION-glibc-source.tar        the source of the glibc they link
+#   glibc-source_GLIBC_all.deb              Debian's source of the glibc they link
 #   charset-VERSION-win32.zip               the Windows programs
 #   charset-VERSION-win32.msi               and their installer
 #   charset-VERSION.cdx.json                the bill of materials of all of these
 #   SHA256SUMS                              the checksums of all of these
-# The same commit gives the same bytes wherever and whenever it is packaged:
-# every time stamp is the last commit's (or SOURCE_DATE_EPOCH's, when set;
-# in a source release without git, debian/changelog's), and nothing records
-# the folder. Every program is built in a folder of this run's own,
-# configured afresh, so no setting left in a developer's build folder can
-# reach a release; the Debian builds run outside the checkout, at a path
-# dpkg can map out of the programs whatever the checkout's path holds.
-#   bash scripts/package.sh              build and check
-#   bash scripts/package.sh --no-check   build only
-# Without glibc's source (Debian no longer serves it) it stops: no static
-# program goes out without it. CHARSET_WITHOUT_GLIBC_SOURCE=1 lets it go on,
-# for checks only, on a machine whose archive does not serve it.
+#
+#   bash scripts/package.sh              a release, and its checks
+#   bash scripts/package.sh --trial      the same from any tree, as the test
+#                                        command does: a check, no release
+#   add --no-check to build without checking
+#
+# A release is made only from a clean commit (or an unpacked source release)
+# whose two changelogs' top entries are dated and at the version CMakeLists.txt
+# holds. Its time is debian/changelog's top entry's, as Debian's own tools
+# take it (SOURCE_DATE_EPOCH, when given, wins): every time stamp in every
+# artifact is that time, nothing records the folder, and the same tree gives
+# the same bytes wherever and whenever it is packaged. Every program is built
+# in a folder of this run's own, configured afresh; the Debian packages are
+# built the Debian way from the source release, outside the checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-check=yes
-[[ "${1:-}" == --no-check ]] && check=no
-bash scripts/install-deps.sh --package
-
-version=$(sed -n -E 's/^project\(charset VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )].*/\1/p' CMakeLists.txt)
-[[ -n $version ]] ||
-  { echo "package.sh: no version in CMakeLists.txt; project(charset VERSION X.Y.Z ...) expected" >&2; exit 1; }
-packaged=$(dpkg-parsechangelog -S Version)
-[[ $packaged == "$version" ]] ||
-  { echo "package.sh: debian/changelog is at $packaged, CMakeLists.txt at $version: dch -v $version" >&2; exit 1; }
-in_git=no
-git rev-parse --is-inside-work-tree >/dev/null 2>&1 && in_git=yes
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-  if [[ $in_git == yes ]]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-  else
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
-  fi
-fi
-export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
+# Sorting, messages and tools' output are the same in every locale.
+export LC_ALL=C.UTF-8 TZ=UTC PYTHONDONTWRITEBYTECODE=1
 umask 022
+release=yes check=yes
+for arg in "$@"; do
+  case $arg in
+    --trial) release=no ;;
+    --no-check) check=no ;;
+    *) echo "usage: bash scripts/package.sh [--trial] [--no-check]" >&2; exit 2 ;;
+  esac
+done
+bash scripts/install-deps.sh --package
+source scripts/targets.bash
+
+refuse() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
+version=$(sed -n -E 's/^project\(charset VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )].*/\1/p' CMakeLists.txt)
+[[ -n $version ]] || refuse "no version in CMakeLists.txt; project(charset VERSION X.Y.Z ...) expected"
+packaged=$(dpkg-parsechangelog -S Version)
+[[ $packaged == "$version" ]] || refuse "debian/changelog is at $packaged, CMakeLists.txt at $version: dch -v $version"
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}
+in_git=no
+[[ -e .git ]] && in_git=yes
+
+if [[ $release == yes ]]; then
+  distribution=$(dpkg-parsechangelog -S Distribution)
+  [[ $distribution != UNRELEASED ]] || refuse "debian/changelog's $version is UNRELEASED: no release"
+  day=$(date -u -d "@$(dpkg-parsechangelog -S Timestamp)" +%F)
+  top=$(grep -m1 '^## ' CHANGELOG.md)
+  [[ $top == "## $version - $day" ]] ||
+    refuse "CHANGELOG.md's top entry is '$top', not '## $version - $day' as debian/changelog dates it: no release"
+  if [[ $in_git == yes && -n $(git status --porcelain) ]]; then
+    git status --short >&2
+    refuse "the checkout has changes no commit holds: a release is made from a clean commit (or use --trial)"
+  fi
+else
+  echo "package.sh: a trial packaging of this tree, to check it: what it makes is no release"
+fi
+
 work=$(mktemp -d /tmp/charset-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 rm -rf dist
 mkdir dist
 
-# Gives every file and folder below $1 the commit's time and plain modes.
+# Gives every file and folder below $1 the release's time and plain modes.
 normalise() {
   find "$1" -type d -exec chmod 0755 {} +
   find "$1" -type f -exec chmod 0644 {} +
@@ -65,29 +87,38 @@ targz() {
 }
 
 echo "-- Source release"
-# The tracked files as they are in the checkout (or, in an unpacked source
-# release, every file but what a build leaves), under one top folder.
+# The files git takes for this tree's, with the modes git gives them: what
+# .gitignore leaves out (build folders, dist/, node_modules, what
+# dpkg-buildpackage leaves) stays out, in a checkout and in an unpacked
+# source release alike. git reads the tree into an index of this run's own,
+# so the checkout's index and objects are left alone.
 source=charset-$version
+export GIT_DIR=$work/git GIT_WORK_TREE=$PWD
+git -c init.defaultBranch=main init -q
+git add -A
+tree=$(git write-tree)
 mkdir "$work/$source"
-if [[ $in_git == yes ]]; then
-  git ls-files -z
-else
-  find . -path ./build -prune -o -path ./dist -prune -o -path ./tests/browser/node_modules -prune \
-    -o -type f -print0 | sed -z 's|^\./||'
-fi | tar --null -T - -cf - | tar -xf - -C "$work/$source"
-# The scripts the checkout has as executable stay so.
+git archive --format=tar "$tree" | tar -xf - -C "$work/$source"
+unset GIT_DIR GIT_WORK_TREE
+if [[ $release == yes && $in_git == yes ]]; then
+  [[ $tree == "$(git rev-parse 'HEAD^{tree}')" ]] || refuse "the source differs from the last commit's"
+fi
 mapfile -t executables < <(find "$work/$source" -type f -perm /111)
 normalise "$work/$source" "${executables[@]}"
 targz "$work" "$source" >"dist/$source.tar.gz"
 
 # The Debian packages are built the Debian way, from the source release, for
-# the ARM processors with Debian's cross compilers.
-for arch in amd64 arm64 armhf; do
+# the ARM processors with Debian's cross compilers. The native build runs the
+# tests as Debian builds do; a cross build cannot run them.
+for arch in "${targets[@]}"; do
   echo "-- Debian package, $arch"
   mkdir "$work/deb-$arch"
   tar -xzf "dist/$source.tar.gz" -C "$work/deb-$arch"
+  options=()
+  [[ $arch == "$(dpkg --print-architecture)" ]] || options=(--build-profiles=nocheck)
   (cd "$work/deb-$arch/$source" &&
-    dpkg-buildpackage --build=binary --no-sign -j2 --host-arch=$arch >"$work/deb.log" 2>&1) ||
+    DEB_BUILD_OPTIONS="${options:+nocheck}" dpkg-buildpackage --build=binary --no-sign -j2 \
+      --host-arch="$arch" "${options[@]}" >"$work/deb.log" 2>&1) ||
     { tail -n 40 "$work/deb.log"; exit 1; }
   cp "$work/deb-$arch/charset_${version}_$arch.deb" dist/
 done
@@ -98,40 +129,39 @@ build() {
   cmake --build "$work/build-$1" -j2 >/dev/null
 }
 
+# The glibc every static program links: the target's multiarch libc6-dev,
+# which must be one version for all, as one source must serve them all.
+glibc=$(dpkg-query -W -f='${Version}' "libc6-dev:${targets[0]}")
+for arch in "${targets[@]}"; do
+  other=$(dpkg-query -W -f='${Version}' "libc6-dev:$arch")
+  [[ $other == "$glibc" ]] ||
+    refuse "libc6-dev:$arch is at $other, libc6-dev:${targets[0]} at $glibc: one glibc source must serve" \
+      "every static program (apt-get install libc6-dev:${targets[0]} libc6-dev:$arch)"
+done
+echo "-- glibc's source, $glibc"
+bash scripts/glibc_source.sh dist "$glibc" || refuse "no static program goes out without its glibc's source"
+
 # What each artifact's programs were linked from, for the bill of materials.
 contents=()
 
 # The portable archives hold the static program of a release preset, its man
 # page, README, licence, and the notices of the libraries linked into it.
-for preset in release release-arm64 release-armhf; do
-  case $preset in
-    release) processor=x86_64 ;;
-    release-arm64) processor=aarch64 ;;
-    release-armhf) processor=armv7l ;;
-  esac
-  echo "-- Portable Linux archive, $processor"
-  build $preset
-  linux=charset-$version-linux-$processor
+for arch in "${targets[@]}"; do
+  preset=${release_preset[$arch]}
+  echo "-- Portable Linux archive, ${uname_m[$arch]}"
+  build "$preset"
+  linux=charset-$version-linux-${uname_m[$arch]}
   cmake --install "$work/build-$preset" --prefix "$work/$preset-root" --strip >/dev/null
   mkdir "$work/$linux"
   cp "$work/$preset-root/bin/charset" "$work/$preset-root/share/man/man1/charset.1" README.md LICENSE \
     "$work/$linux/"
   /usr/bin/python3 scripts/third_party.py notices "$work/$linux/THIRD-PARTY-NOTICES" \
-    "charset $version for Linux on $processor: third-party notices" "$work/build-$preset/charset.map"
+    "charset $version for Linux on ${uname_m[$arch]}: third-party notices" --static "$version" \
+    "$work/build-$preset/charset.map"
   contents+=("$linux.tar.gz=$work/build-$preset/charset.map")
   normalise "$work/$linux" "$work/$linux/charset"
   targz "$work" "$linux" >"dist/$linux.tar.gz"
 done
-
-# The static programs carry glibc, the build machine's own (the ARM ones
-# its multiarch twins, the same source): its corresponding source goes with
-# them.
-echo "-- glibc's source"
-glibc=$(dpkg-query -W -f='${Version}' libc6-dev:amd64)
-if ! bash scripts/glibc_source.sh "dist/charset-$version-glibc-source.tar" "$glibc"; then
-  [[ ${CHARSET_WITHOUT_GLIBC_SOURCE:-} == 1 ]] || exit 1
-  echo "package.sh: going on without it, as CHARSET_WITHOUT_GLIBC_SOURCE=1 asks: dist/ is no release" >&2
-fi
 
 echo "-- Windows zip"
 build win32

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Packages the last commit once more, in a fresh clone at another path and
 # with the clock 400 days on, and compares its artifacts byte for byte with
-# dist/, which a clean checkout's scripts/package.sh made from the same
-# commit. With uncommitted changes dist/ is not the commit's, so the commit
-# is packaged twice instead. On a mismatch diffoscope says which file differs
+# dist/, which scripts/package.sh made from the same commit in the checkout.
+# With uncommitted changes dist/ is not the commit's, so the commit is
+# packaged twice instead. On a mismatch diffoscope says which file differs
 # and where.
 #   bash tests/release/reproducible.sh     (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # package FOLDER [CLOCK...]: a fresh clone of the last commit, packaged.
 package() {
   git clone -q --no-hardlinks . "$1"
-  (cd "$1" && "${@:2}" bash scripts/package.sh --no-check >"$work/package.log" 2>&1) ||
+  (cd "$1" && "${@:2}" bash scripts/package.sh --trial --no-check >"$work/package.log" 2>&1) ||
     { tail -n 40 "$work/package.log"; exit 1; }
 }
 reference=$PWD

@@ -1,0 +1,34 @@
+# Sourced by the scripts that work in a throwaway Debian chroot:
+#   make_chroot SUITE ROOT MMDEBSTRAP_OPTION...
+# makes one with mmdebstrap from the archive this machine's apt uses (its own
+# release's name replaced by SUITE), copies the name servers in, and mounts
+# /proc, /sys, /dev and /dev/shm; remove_chroot ROOT ends whatever still runs
+# in it, unmounts and removes it. Needs root.
+chroot_mounts=(proc sys dev dev/shm)
+
+make_chroot() {
+  local suite=$1 root=$2 codename sources
+  shift 2
+  command -v mmdebstrap >/dev/null ||
+    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap; }
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  sources=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null
+    sed -n -E 's/^deb[ \t]+(\[[^]]*\][ \t]+)?(\S+)[ \t]+(\S+)[ \t]+(.*)$/Types: deb\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \
+      /etc/apt/sources.list 2>/dev/null)
+  sed -E "s/\b$codename\b/$suite/g" <<<"$sources" | mmdebstrap --quiet "$@" "$suite" "$root" -
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mount -t proc proc "$root/proc"
+  mount -t sysfs sys "$root/sys"
+  mount --bind /dev "$root/dev"
+  mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+}
+
+remove_chroot() {
+  local root=$1 proc i
+  [[ -d $root ]] || return 0
+  for proc in /proc/[0-9]*; do
+    [[ $(readlink "$proc/root" 2>/dev/null) == "$root" ]] && kill -9 "${proc#/proc/}" 2>/dev/null
+  done
+  for ((i = ${#chroot_mounts[@]} - 1; i >= 0; i--)); do umount -l "$root/${chroot_mounts[i]}" 2>/dev/null; done
+  rm -rf --one-file-system "$root"
+}
