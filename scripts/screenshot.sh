@@ -24,11 +24,16 @@ export WINEDEBUG=-all WINEPREFIX=$PWD/build/wineprefix WINEDLLOVERRIDES="mscoree
 cat >"$work/box.sh" <<SCRIPT
 cd "$work"
 wine explorer /desktop=charset,560x150 "$PWD/build/win32/charsetw.exe" zz &
-timeout 60 xdotool search --sync --onlyvisible --name '^Application Error\$' >/dev/null
+program=\$!
+status=0
+timeout 60 xdotool search --sync --onlyvisible --name '^Application Error\$' >/dev/null || status=1
 sleep 1
-import -window root -crop 560x150+0+0 "$PWD/docs/charsetw-report.png"
-timeout 30 xdotool search --onlyvisible --limit 1 --name '^Application Error\$' windowfocus key Return
-wait
+import -window root -crop 560x150+0+0 "$PWD/docs/charsetw-report.png" || status=1
+timeout 30 xdotool search --onlyvisible --limit 1 --name '^Application Error\$' windowfocus key Return || status=1
+# Answered, the program ends; whatever went wrong, Wine is ended in the end.
+timeout 30 tail --pid=\$program -f /dev/null || status=1
+wineserver -k
+exit \$status
 SCRIPT
 xvfb-run --auto-servernum --server-args="-screen 0 800x300x24" bash "$work/box.sh" 2>/dev/null
 ls -l docs/charset-04.png docs/charsetw-report.png

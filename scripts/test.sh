@@ -1,27 +1,52 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every program and runs every test; at the
-# end, each stage's wall time. Needs root on Debian 12 (it installs packages).
+# end, each stage's wall time, and which stage failed if one did. Needs root
+# on Debian 12 or 13 (it installs packages). Nothing it starts outlives it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Sorting, messages and tools' output are the same in every locale.
+export LC_ALL=C.UTF-8 PYTHONDONTWRITEBYTECODE=1
 
 times=()
+current=
 # stage NAME COMMAND...: runs one stage and keeps its wall time.
 stage() {
-  local name=$1 start=$SECONDS
+  current=$1
+  local start=$SECONDS
   shift
-  echo "== $name"
+  echo "== $current"
   "$@"
-  times+=("$(printf '%4d s  %s' $((SECONDS - start)) "$name")")
+  times+=("$(printf '%4d s  %s' $((SECONDS - start)) "$current")")
+  current=
 }
+# Work going on beside the stages, each in a process group of its own, so
+# that it is ended with all it started.
+background=()
+beside() {
+  setsid "$@" &
+  background+=($!)
+}
+finish() {
+  local status=$?
+  for pid in "${background[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
+  # Should a stage fail, apt is not left half-way through an install.
+  [[ -z ${installing:-} ]] || wait "$installing" 2>/dev/null || true
+  echo "== Wall time of each stage"
+  printf '%s\n' "${times[@]}"
+  [[ -z $current ]] || echo "FAILED: $current"
+  exit "$status"
+}
+trap finish EXIT
 
 windows() {
   cmake --preset win32 >/dev/null
   cmake --build --preset win32 -j2
 }
+# The Linux program and its tests, and the Windows programs' under Wine.
 native() {
-  cmake --preset native -DCHARSET_TESTS=ON -DCHARSET_WIN32_EXE="$PWD/build/win32/charset.exe" >/dev/null
-  cmake --build --preset native -j2
-  ctest --preset native -j2
+  cmake --preset wine >/dev/null
+  cmake --build --preset wine -j2
+  ctest --preset wine -j2
 }
 sanitize() {
   cmake --preset sanitize >/dev/null
@@ -40,53 +65,46 @@ fuzz() {
   bash scripts/fuzz.sh 25
 }
 release() {
-  # A release carries the source of the glibc its static programs link; where
-  # the package archive does not serve it (this project's machines get 404
-  # for the security archive's sources), the artifacts are still built and
-  # checked, but are no release. The source is fetched and checked wherever
-  # it is served.
-  export CHARSET_WITHOUT_GLIBC_SOURCE=1
   local version
   version=$(dpkg-parsechangelog -S Version)
-  bash scripts/package.sh --no-check
+  # A trial packaging: this tree's artifacts, checked, which are no release.
+  bash scripts/package.sh --trial --no-check
   # Packaging again elsewhere goes on beside the checks, which mostly wait on
   # emulators, apt and Wine.
-  bash tests/release/reproducible.sh >build/reproducible.log 2>&1 &
-  local again=$!
+  beside bash tests/release/reproducible.sh >build/reproducible.log 2>&1
+  local again=${background[-1]}
   bash tests/release/check_artifacts.sh "$version"
   bash tests/release/install_deb.sh
   bash tests/release/msi_test.sh "$version"
   local status=0
-  wait $again || status=$?
+  wait "$again" || status=$?
   cat build/reproducible.log
   return $status
 }
 # The packages the release and the browsers need, installed while the
 # stages before them run; waited for, and shown if they failed.
 rest_of_packages() {
-  wait "$installing" || { cat build/install-deps.log; return 1; }
+  local status=0
+  wait "$installing" || status=$?
+  installing=
+  ((status == 0)) || { cat build/install-deps.log; return 1; }
 }
 browsers() {
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
-    CHARSET_PROGRAM="$PWD/../../build/native/charset" node --test)
+    CHARSET_PROGRAM="$PWD/../../build/wine/charset" node --test)
 }
 
 stage "Packages the first tests need, that this machine lacks" bash scripts/install-deps.sh --checks
 mkdir -p build
 bash scripts/install-deps.sh >build/install-deps.log 2>&1 &
 installing=$!
-# Should a stage fail, apt is not left half-way through an install.
-trap 'wait "$installing" 2>/dev/null || true' EXIT
 stage "Windows program (MinGW-w64, as released, run under Wine)" windows
 stage "Linux program, unit tests, end-to-end tests on both programs" native
 stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
 stage "The arm64 program and the same tests, under qemu-user" arm arm64
 stage "The armhf program and the same tests, under qemu-user" arm armhf
 stage "A short fuzzing run of the word rule and the number conversion" fuzz
-stage "Static analysis: clang-tidy and cppcheck" bash scripts/lint.sh
+stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
 stage "The other packages, installed meanwhile" rest_of_packages
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release
 stage "The pages in every browser engine and the text browsers" browsers
-
-echo "== Wall time of each stage"
-printf '%s\n' "${times[@]}"

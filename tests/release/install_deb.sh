@@ -10,7 +10,9 @@ cd "$(dirname "$0")/../.."
 deb=$(echo "$PWD"/dist/charset_*_amd64.deb)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export DEBIAN_FRONTEND=noninteractive
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+# man lays the page out as wide as the terminal; the check reads one line.
+export MANWIDTH=80
 
 apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; exit 1; }
