@@ -12,9 +12,9 @@ make_chroot() {
   command -v mmdebstrap >/dev/null ||
     { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap; }
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  sources=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null
+  sources=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true
     sed -n -E 's/^deb[ \t]+(\[[^]]*\][ \t]+)?(\S+)[ \t]+(\S+)[ \t]+(.*)$/Types: deb\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \
-      /etc/apt/sources.list 2>/dev/null)
+      /etc/apt/sources.list 2>/dev/null || true)
   sed -E "s/\b$codename\b/$suite/g" <<<"$sources" | mmdebstrap --quiet "$@" "$suite" "$root" -
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mount -t proc proc "$root/proc"

@@ -92,6 +92,12 @@ names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *([^ ]+).*/\1/' | xargs; }
 same "the armhf package depends on the packages the amd64 one does" \
   "$(names "${depends[amd64]}")" "$(names "${depends[armhf]}")"
 
+# The licences of the code each library gives the programs, as its
+# copyright file and its sources say: glibc's profiling clock from 4.4BSD,
+# libstdc++'s demangler from libiberty.
+glibc_licence="LGPL-2.1-or-later AND BSD-3-Clause"
+libgcc_licence="GPL-3.0-or-later WITH GCC-exception-3.1"
+libstdcxx_licence="$libgcc_licence AND GPL-2.0-or-later WITH GCC-exception-2.0"
 for arch in "${targets[@]}"; do
   linux=charset-$version-linux-${uname_m[$arch]}
   echo "-- dist/$linux.tar.gz"
@@ -110,8 +116,8 @@ for arch in "${targets[@]}"; do
   # The cross compilers' runtime libraries come as packages of their own.
   cross=":$arch"
   [[ $arch == "$(dpkg --print-architecture)" ]] || cross="-$arch-cross"
-  python3 tests/release/notices_check.py "$notices" "libc6-dev:$arch" "libgcc-[0-9]+-dev$cross" \
-    "libstdc\+\+-[0-9]+-dev$cross" || failed=1
+  python3 tests/release/notices_check.py "$notices" "libc6-dev:$arch=$glibc_licence" \
+    "libgcc-[0-9]+-dev$cross=$libgcc_licence" "libstdc\+\+-[0-9]+-dev$cross=$libstdcxx_licence" || failed=1
   same "they name the glibc linked in, the targets' own" 1 \
     "$(grep -c -E -- "^- the GNU C Library \(glibc\): libc6-dev:$arch $(sed 's/[.+]/\\&/g' <<<"$glibc") " "$notices")"
   same "they say where glibc's corresponding source is, as its licence asks" \
@@ -176,7 +182,9 @@ same "the zip holds the programs, README, licence and notices under one folder, 
   "$(zipinfo "dist/$win32.zip" | awk '$1 ~ /^-/ {print $1, $NF}')"
 unzip -q "dist/$win32.zip" -d "$work"
 python3 tests/release/notices_check.py "$work/$win32/THIRD-PARTY-NOTICES.txt" \
-  'g\+\+-mingw-w64-i686-(posix|win32)' 'gcc-mingw-w64-i686-(posix|win32)' 'mingw-w64-i686-dev' || failed=1
+  "g\+\+-mingw-w64-i686-(posix|win32)=$libstdcxx_licence" "gcc-mingw-w64-i686-(posix|win32)=$libgcc_licence" \
+  "mingw-w64-i686-dev=ZPL-2.1 AND MIT AND LicenseRef-Lucent AND LicenseRef-Keith-Marshall AND LicenseRef-public-domain" ||
+  failed=1
 same "winpthreads' licence is among the MinGW-w64 runtime's" 1 \
   "$(grep -c -E '^- the MinGW-w64 runtime .*, .*\bMIT\b' "$work/$win32/THIRD-PARTY-NOTICES.txt")"
 same "and its copyright notice is there" 1 \
@@ -187,9 +195,9 @@ done
 declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
 # The icon: the page's pale yellow, its headers a shade darker, dark lines,
 # at each size.
-icon="16: 404060 e0d890 ffffc0
-32: 404060 e0d890 ffffc0
-48: 404060 e0d890 ffffc0"
+icon="16: 404060 e0d890 e0d890 ffffc0
+32: 404060 e0d890 e0d890 ffffc0
+48: 404060 e0d890 e0d890 ffffc0"
 for program in charset charsetw; do
   same "$program.exe carries its version, no symbols or build time, its subsystem and icon" \
     "FixedFileVersion: $version.0

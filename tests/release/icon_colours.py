@@ -1,7 +1,8 @@
 """Prints, for each image of an icon (a .ico file, or the icon resources of a
-Windows program), its size and the colour of three pixels as RGB hex: the
-frame's top left corner, the first header cell's and the first page cell's,
-counted from the top left (the 48-pixel grid starts a pixel in).
+Windows program), its size and the colour of four pixels as RGB hex: the
+frame's top left corner, the first header cell's two on its diagonal and
+the first page cell's, counted from the top left (the 48-pixel grid starts a
+pixel in).
 
     /usr/bin/python3 tests/release/icon_colours.py FILE
 """
@@ -19,7 +20,8 @@ def colours(dib):
         blue, green, red = dib[header + ((size - 1 - y) * size + x) * 4:][:3]
         return f"{red:02x}{green:02x}{blue:02x}"
     inset = 1 if size == 48 else 0
-    return f"{size}: {rgb(inset, inset)} {rgb(inset + 1, inset + 1)} {rgb(inset + 4, inset + 4)}"
+    return (f"{size}: {rgb(inset, inset)} {rgb(inset + 1, inset + 1)} {rgb(inset + 2, inset + 2)} "
+            f"{rgb(inset + 4, inset + 4)}")
 
 
 def images(path):

@@ -1,10 +1,11 @@
 """Checks a THIRD-PARTY-NOTICES file against this machine's packages, and
 prints "ok: ..." or "FAILED: ..." a line; exits 1 on a failure.
 
-    python3 tests/release/notices_check.py NOTICES PACKAGE_PATTERN...
+    python3 tests/release/notices_check.py NOTICES PACKAGE_PATTERN=LICENCES...
 
 Each PACKAGE_PATTERN (a regular expression) must match the name of exactly
-one package the notices list, and every listed package one pattern. Each
+one package the notices list, and every listed package one pattern; the
+licences the line gives must be LICENCES ("A AND B WITH C", in any order). Each
 package's line must give the version, source package and source version
 dpkg-query gives, and the source its code was built from (Built-Using) where
 that is another. Its copyright file must stand in the notices whole, once.
@@ -59,10 +60,13 @@ def main(path, patterns):
     lines = re.findall(r"^- [^:]+: (\S+) (\S+) \(source package (\S+) (\S+)(?:, built from (\S+) (\S+))?\), (.+)$",
                        head, re.M)
     names = [line[0] for line in lines]
-    for pattern in patterns:
-        matching = [n for n in names if re.fullmatch(pattern, n)]
-        check(len(matching) == 1, f"one package listed is {pattern}: {matching}")
-    check(all(any(re.fullmatch(p, n) for p in patterns) for n in names), f"no other package is listed: {names}")
+    expected = dict(argument.split("=", 1) for argument in patterns)
+    for pattern, licence in expected.items():
+        matching = [line for line in lines if re.fullmatch(pattern, line[0])]
+        check(len(matching) == 1, f"one package listed is {pattern}: {[line[0] for line in matching]}")
+        check(len(matching) == 1 and sorted(matching[0][6].split(" AND ")) == sorted(licence.split(" AND ")),
+              f"{pattern}: the code taken from it is under {licence}")
+    check(all(any(re.fullmatch(p, n) for p in expected) for n in names), f"no other package is listed: {names}")
     copyrights = [body for title, bodies in found.items() if "/copyright" in title for body in bodies]
     licences = set()
     for name, version, source, source_version, origin, origin_version, licence in lines:

@@ -24,7 +24,14 @@ function check(good, what) {
   console.log(`${good ? 'ok' : 'FAILED'}: ${what}`);
   if (!good) failed += 1;
 }
-const query = (pkg, field) => execFileSync('dpkg-query', ['-W', '-f', field, pkg], { encoding: 'utf8' });
+// What dpkg knows of an installed package; nothing for one it does not know.
+function query(pkg, field) {
+  try {
+    return execFileSync('dpkg-query', ['-W', '-f', field, pkg], { encoding: 'utf8', stdio: 'pipe' });
+  } catch {
+    return '';
+  }
+}
 const release = readFileSync('/etc/os-release', 'utf8');
 const field = (name) => release.match(new RegExp(`^${name}="?([^"\\n]*)"?$`, 'm'))[1];
 const distro = `${field('ID')}-${field('VERSION_ID')}`;
