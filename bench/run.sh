@@ -49,8 +49,8 @@ done
 
 [ -d "$top/dist" ] || exit 0
 mkdir "$work/unpacked"
-for artifact in "$top"/dist/*.deb; do dpkg-deb -x "$artifact" "$work/unpacked/$(basename "$artifact" .deb)"; done
-for artifact in "$top"/dist/*.tar.gz; do tar -xzf "$artifact" -C "$work/unpacked"; done
+for artifact in "$top"/dist/charset_*.deb; do dpkg-deb -x "$artifact" "$work/unpacked/$(basename "$artifact" .deb)"; done
+for artifact in "$top"/dist/charset-*-linux-*.tar.gz; do tar -xzf "$artifact" -C "$work/unpacked"; done
 for artifact in "$top"/dist/*.zip; do unzip -q "$artifact" -d "$work/unpacked"; done
 echo
 echo "| shipped program | bytes |"

@@ -27,8 +27,9 @@ remove_chroot() {
   local root=$1 proc i
   [[ -d $root ]] || return 0
   for proc in /proc/[0-9]*; do
-    [[ $(readlink "$proc/root" 2>/dev/null) == "$root" ]] && kill -9 "${proc#/proc/}" 2>/dev/null
+    if [[ $(readlink "$proc/root" 2>/dev/null) == "$root" ]]; then kill -9 "${proc#/proc/}" 2>/dev/null || true; fi
   done
-  for ((i = ${#chroot_mounts[@]} - 1; i >= 0; i--)); do umount -l "$root/${chroot_mounts[i]}" 2>/dev/null; done
+  # Run from a trap under set -e: a mount that is not there stops nothing.
+  for ((i = ${#chroot_mounts[@]} - 1; i >= 0; i--)); do umount -l "$root/${chroot_mounts[i]}" 2>/dev/null || true; done
   rm -rf --one-file-system "$root"
 }

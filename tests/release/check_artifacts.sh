@@ -16,7 +16,8 @@ golden=$PWD/tests/golden/SET0400-04FF.htm
 win32=charset-$version-win32
 work=$(mktemp -d)
 export WINEDEBUG=-all WINEPREFIX=$work/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+# Whether or not Wine still runs, the folder goes.
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source tests/checks.bash
 source scripts/targets.bash
