@@ -29,9 +29,15 @@ finish() {
     return 124
   fi
 }
-# Answers the box with this caption as a person would: Enter.
+# Answers the box with this caption as a person would: Enter, typed at the
+# keyboard (XTEST) into the box once it has the focus. (Sent to the box's
+# window instead, the key's release finds no window under newer Wine, which
+# closes the box on the press; xdotool then dies of the X error, and the
+# boxes after it are not answered.)
 answer() {
-  timeout 30 xdotool search --sync --onlyvisible --limit 1 --name "^$1\$" windowfocus --sync key Return
+  local box
+  box=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name "^$1\$") &&
+    timeout 30 xdotool windowfocus --sync "$box" && timeout 30 xdotool key Return
 }
 
 # A new Wine prefix is made by the first program that runs in it; let that be
