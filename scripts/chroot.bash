@@ -1,10 +1,16 @@
 # Sourced by the scripts that work in a throwaway Debian chroot:
 #   make_chroot SUITE ROOT MMDEBSTRAP_OPTION...
 # makes one with mmdebstrap from the archive this machine's apt uses (its own
-# release's name replaced by SUITE), copies the name servers in, and mounts
-# /proc, /sys, /dev and /dev/shm; remove_chroot ROOT ends whatever still runs
-# in it, unmounts and removes it. Needs root.
+# release's name replaced by SUITE), copies in the name servers and the
+# certificate authorities this machine adds to Debian's (a network that
+# re-signs what it carries needs them), and mounts /proc, /sys, /dev and
+# /dev/shm; remove_chroot ROOT ends whatever still runs in it, unmounts and
+# removes it. chroot_env holds the environment a command there starts with.
+# Needs root.
 chroot_mounts=(proc sys dev dev/shm)
+# Node.js reads only its own authorities unless told of the system's.
+chroot_env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+            NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
 
 make_chroot() {
   local suite=$1 root=$2 codename sources
@@ -17,6 +23,10 @@ make_chroot() {
       /etc/apt/sources.list 2>/dev/null || true)
   sed -E "s/\b$codename\b/$suite/g" <<<"$sources" | mmdebstrap --quiet "$@" "$suite" "$root" -
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+    chroot "$root" update-ca-certificates >/dev/null 2>&1 || true
+  fi
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   mount --bind /dev "$root/dev"

@@ -37,7 +37,8 @@ echo "-- cppcheck: app/ and runtime/"
 # Newer cppcheck stops following branches early unless told to go through
 # them all, and says so as a finding; older cppcheck knows no such level.
 level=()
-cppcheck --help | grep -q -- --check-level && level=(--check-level=exhaustive)
+# (Read whole: grep -q would leave the help to die of a broken pipe.)
+[[ $(cppcheck --help) != *--check-level* ]] || level=(--check-level=exhaustive)
 cppcheck --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
   --error-exitcode=1 --quiet "${level[@]}" -I . app runtime
 

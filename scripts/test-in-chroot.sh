@@ -20,5 +20,4 @@ echo "-- a fresh Debian $suite in $root"
 make_chroot "$suite" "$root" --include=git,ca-certificates
 git clone -q --no-hardlinks . "$root/root/charset"
 echo "-- bash scripts/test.sh, in a clone of $(git log -1 --format='%h %s')"
-chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  bash -c 'cd /root/charset && bash scripts/test.sh'
+chroot "$root" /usr/bin/env -i "${chroot_env[@]}" bash -c 'cd /root/charset && bash scripts/test.sh'

@@ -37,13 +37,16 @@ writes_the_page() {
     fail "$what: status $status, printed '$out', page $(cmp "$dir/SET0400-04FF.htm" "$golden" 2>&1)"
   fi
 }
-# hardening-check from Debian 13 on also asks for branch protection, which
-# 32-bit ARM has no such thing as.
+# Control flow integrity (the IBT and SHSTK property on x86-64) cannot be
+# had: the linker gives a program the property only when every object in it
+# has it, and glibc's own start files (Scrt1.o, crti.o, crtn.o) have it on
+# neither Debian, though the program's objects and GCC's have. Branch
+# protection, which hardening-check asks for from Debian 13 on, is AArch64's
+# BTI and PAC: the arm64 program must have it, the others cannot.
 hardening=(--nocfprotection)
-if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
-  hardening_armhf=(--nobranchprotection)
-else
-  hardening_armhf=()
+no_branch_protection=()
+if [[ $(hardening-check --help 2>&1) == *--nobranchprotection* ]]; then
+  no_branch_protection=(--nobranchprotection)
 fi
 # The glibc every static program links: the targets' multiarch libc6-dev,
 # one version for all.
@@ -68,7 +71,7 @@ for arch in "${targets[@]}"; do
 ./usr/share/man/man1/charset.1.gz" \
     "$(cd "$work/deb-$arch" && find . -type f | sort)"
   extra=()
-  [[ $arch == armhf ]] && extra=("${hardening_armhf[@]}")
+  [[ $arch == arm64 ]] || extra=("${no_branch_protection[@]}")
   if hardening-check "${hardening[@]}" "${extra[@]}" "$work/deb-$arch/usr/bin/charset" >"$work/hardening.txt"; then
     ok "hardening-check passes"
   else
@@ -94,9 +97,11 @@ same "the armhf package depends on the packages the amd64 one does" \
   "$(names "${depends[amd64]}")" "$(names "${depends[armhf]}")"
 
 # The licences of the code each library gives the programs, as its
-# copyright file and its sources say: glibc's profiling clock from 4.4BSD,
-# libstdc++'s demangler from libiberty.
-glibc_licence="LGPL-2.1-or-later AND BSD-3-Clause"
+# copyright file and its sources say: glibc 2.36 (Debian 12) brings its
+# profiling clock from 4.4BSD into a static program, 2.41 (Debian 13) does
+# not; libstdc++ brings libiberty's demangler.
+glibc_licence="LGPL-2.1-or-later"
+[[ ${glibc%%-*} != 2.36 ]] || glibc_licence+=" AND BSD-3-Clause"
 libgcc_licence="GPL-3.0-or-later WITH GCC-exception-3.1"
 libstdcxx_licence="$libgcc_licence AND GPL-2.0-or-later WITH GCC-exception-2.0"
 for arch in "${targets[@]}"; do

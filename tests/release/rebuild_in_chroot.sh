@@ -20,7 +20,7 @@ trap 'remove_chroot "$root"' EXIT
 make_chroot "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$root" --variant=buildd
 mkdir "$root/build"
 tar -xzf "dist/charset-$version.tar.gz" -C "$root/build"
-if chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
+if chroot "$root" /usr/bin/env -i "${chroot_env[@]}" LC_ALL=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive bash -e -c "cd /build/charset-$version
       apt-get -q update && apt-get -q -y --no-install-recommends build-dep ./
       dpkg-buildpackage -b -us -uc" >"$root.log" 2>&1; then
