@@ -100,6 +100,14 @@ the GNU Lesser General Public License 2.1, asks (section 6):
   file it was linked from."""
 
 
+def release_presets():
+    """Each Linux target's release preset, from the targets' table."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake", "targets.tsv")
+    with open(table, encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+    return {row[0]: row[4] for row in rows}
+
+
 def linked_members(map_path):
     """The toolchain's files the link took code from, each with the members
     it took ("ARCHIVE(MEMBER)", or a start file's own path)."""
@@ -186,7 +194,7 @@ def notices(output, crlf, title, static, maps):
                      f"{origin}), {p.licence}")
     if static:
         glibc = next(p for p in found if p.source == "glibc")
-        preset = {"amd64": "release", "arm64": "release-arm64", "armhf": "release-armhf"}[glibc.arch]
+        preset = release_presets()[glibc.arch]
         parts += ["", STATIC_GLIBC.format(glibc_source=f"glibc-source_{glibc.version}_all.deb",
                                           glibc_version=glibc.version, version=static, preset=preset)]
     texts = []
