@@ -3,8 +3,8 @@
 # machine lacks; installs nothing that is already there, so it is safe to
 # run again. Every package is named as both Debians name it.
 #   --build     only what building the Linux program needs
-#   --checks    what the tests before the release's need (the test command
-#               installs the rest meanwhile)
+#   --checks    what the tests before the static analysis need (the test
+#               command installs the rest meanwhile)
 #   --package   what building and checking the release artifacts needs
 #   (none)      everything the tests need
 set -euo pipefail
@@ -25,10 +25,11 @@ windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
 release=(git build-essential debhelper dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")
-# The unit, end-to-end and Wine tests, the sanitizers, the fuzzer, the
-# analysis, and the ARM programs under qemu.
-checks=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-tidy cppcheck reuse xvfb xauth xdotool
-        "${windows[@]}" "${cross[@]}")
+# The unit, end-to-end and Wine tests, the sanitizers, the fuzzer, and the
+# ARM programs under qemu.
+checks=(libgtest-dev libgmock-dev clang libclang-rt-dev xvfb xauth xdotool "${windows[@]}" "${cross[@]}")
+# The static analysis.
+analysis=(clang-tidy cppcheck reuse)
 for arch in "${targets[@]}"; do
   [[ -z ${starter[$arch]} ]] || checks+=("libgtest-dev:$arch")
 done
@@ -38,7 +39,7 @@ case "${1:-}" in
   --build) ;;
   --checks) packages+=("${checks[@]}") ;;
   --package) packages+=("${release[@]}") ;;
-  *) packages+=("${checks[@]}" "${release[@]}" "${browsers[@]}") ;;
+  *) packages+=("${checks[@]}" "${analysis[@]}" "${release[@]}" "${browsers[@]}") ;;
 esac
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }

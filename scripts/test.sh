@@ -81,8 +81,8 @@ release() {
   cat build/reproducible.log
   return $status
 }
-# The packages the release and the browsers need, installed while the
-# stages before them run; waited for, and shown if they failed.
+# The packages the analysis, the release and the browsers need, installed
+# while the stages before them run; waited for, and shown if they failed.
 rest_of_packages() {
   local status=0
   wait "$installing" || status=$?
@@ -104,7 +104,7 @@ stage "The same tests built with clang, under AddressSanitizer and UBSan" saniti
 stage "The arm64 program and the same tests, under qemu-user" arm arm64
 stage "The armhf program and the same tests, under qemu-user" arm armhf
 stage "A short fuzzing run of the word rule and the number conversion" fuzz
-stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
 stage "The other packages, installed meanwhile" rest_of_packages
+stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release
 stage "The pages in every browser engine and the text browsers" browsers
