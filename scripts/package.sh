@@ -109,7 +109,11 @@ targz "$work" "$source" >"dist/$source.tar.gz"
 
 # The Debian packages are built the Debian way, from the source release, for
 # the ARM processors with Debian's cross compilers. The native build runs the
-# tests as Debian builds do; a cross build cannot run them.
+# tests as Debian builds do; a cross build cannot run them. No git is on the
+# PATH, as a packager's machine need not have it.
+nogit=$work/no-git
+mkdir "$nogit"
+for tool in /usr/bin/* /usr/sbin/*; do [[ ${tool##*/} == git* ]] || ln -sf "$tool" "$nogit/"; done
 for arch in "${targets[@]}"; do
   echo "-- Debian package, $arch"
   mkdir "$work/deb-$arch"
@@ -117,7 +121,7 @@ for arch in "${targets[@]}"; do
   options=()
   [[ $arch == "$(dpkg --print-architecture)" ]] || options=(--build-profiles=nocheck)
   (cd "$work/deb-$arch/$source" &&
-    DEB_BUILD_OPTIONS="${options:+nocheck}" dpkg-buildpackage --build=binary --no-sign -j2 \
+    PATH=$nogit DEB_BUILD_OPTIONS="${options:+nocheck}" dpkg-buildpackage --build=binary --no-sign -j2 \
       --host-arch="$arch" "${options[@]}" >"$work/deb.log" 2>&1) ||
     { tail -n 40 "$work/deb.log"; exit 1; }
   cp "$work/deb-$arch/charset_${version}_$arch.deb" dist/

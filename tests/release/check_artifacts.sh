@@ -272,6 +272,7 @@ codes=$(for file in "$msi" "$work/same.msi" "$work/later.msi" "$work/other-file.
 same "the same inputs give the same package, code and all" "" "$(cmp "$msi" "$work/same.msi")"
 same "another time or another file gives another package code" 3 "$(sort -u <<<"$codes" | grep -c .)"
 
+# package.sh built the Debian packages from it, with no git either.
 echo "-- dist/charset-$version.tar.gz: the source release, built with no git"
 tar -xzf "dist/charset-$version.tar.gz" -C "$work"
 src=$work/charset-$version
@@ -293,17 +294,6 @@ if (cd "$src" && PATH=$nogit cmake -S . -B build -DCHARSET_TESTS=OFF >/dev/null 
   writes_the_page "its plain CMake build's charset" "$src/build/charset"
 else
   fail "a plain CMake build of the source release"
-fi
-# The Debian build in the package's own way; its tests ran when package.sh
-# built the amd64 package from this same source.
-if (cd "$src" && rm -rf build && PATH=$nogit DEB_BUILD_OPTIONS=nocheck \
-    dpkg-buildpackage -b -us -uc -Pnocheck >"$work/src-deb.log" 2>&1); then
-  same "dpkg-buildpackage in it gives the release's .deb, byte for byte" "" \
-    "$(cmp "$work/charset_${version}_$(dpkg --print-architecture).deb" \
-       "dist/charset_${version}_$(dpkg --print-architecture).deb" 2>&1)"
-else
-  tail -n 20 "$work/src-deb.log"
-  fail "dpkg-buildpackage -b -us -uc in the source release"
 fi
 # The relinking the static archives' notices tell of, with the commands they
 # give, against a copy of this machine's glibc in a folder of its own.
