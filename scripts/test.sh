@@ -67,11 +67,6 @@ fuzz() {
 release() {
   local version
   version=$(dpkg-parsechangelog -S Version)
-  # The browsers read the pages meanwhile: the release mostly waits on
-  # emulators, apt and Wine.
-  beside bash -c 'cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
-    CHARSET_PROGRAM="$PWD/../../build/wine/charset" node --test' >build/browsers.log 2>&1
-  reading=${background[-1]}
   # A trial packaging: this tree's artifacts, checked, which are no release.
   bash scripts/package.sh --trial --no-check
   # Packaging again elsewhere goes on beside the checks, which mostly wait on
@@ -94,12 +89,9 @@ rest_of_packages() {
   installing=
   ((status == 0)) || { cat build/install-deps.log; return 1; }
 }
-# What the browsers made of the pages, read beside the release.
 browsers() {
-  local status=0
-  wait "$reading" || status=$?
-  cat build/browsers.log
-  return $status
+  (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
+    CHARSET_PROGRAM="$PWD/../../build/wine/charset" node --test)
 }
 
 stage "Packages the first tests need, that this machine lacks" bash scripts/install-deps.sh --checks
@@ -115,4 +107,4 @@ stage "A short fuzzing run of the word rule and the number conversion" fuzz
 stage "The other packages, installed meanwhile" rest_of_packages
 stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release
-stage "The pages in every browser engine and the text browsers, read beside the release" browsers
+stage "The pages in every browser engine and the text browsers" browsers
