@@ -3,8 +3,10 @@
 # machine lacks; installs nothing that is already there, so it is safe to
 # run again. Every package is named as both Debians name it.
 #   --build     only what building the Linux program needs
-#   --checks    what the tests before the static analysis need (the test
-#               command installs the rest meanwhile)
+#   --first     what the Windows program and the Linux program's tests need
+#   --checks    that, and what the other tests before the static analysis
+#               need (the test command installs each part while the stages
+#               before it run)
 #   --package   what building and checking the release artifacts needs
 #   (none)      everything the tests need
 set -euo pipefail
@@ -25,18 +27,20 @@ windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
 release=(git build-essential debhelper dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")
-# The unit, end-to-end and Wine tests, the sanitizers, the fuzzer, and the
-# ARM programs under qemu.
-checks=(libgtest-dev libgmock-dev clang libclang-rt-dev xvfb xauth xdotool "${windows[@]}" "${cross[@]}")
-# The static analysis.
-analysis=(clang-tidy cppcheck reuse)
+# The unit, end-to-end and Wine tests.
+first=(libgtest-dev libgmock-dev xvfb xauth xdotool "${windows[@]}")
+# The sanitizers, the fuzzer, and the ARM programs under qemu.
+checks=("${first[@]}" clang libclang-rt-dev "${cross[@]}")
 for arch in "${targets[@]}"; do
   [[ -z ${starter[$arch]} ]] || checks+=("libgtest-dev:$arch")
 done
+# The static analysis.
+analysis=(clang-tidy cppcheck reuse)
 # The browsers, and the tools of the benchmark and of the pictures.
 browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx valgrind strace hyperfine time imagemagick)
 case "${1:-}" in
   --build) ;;
+  --first) packages+=("${first[@]}") ;;
   --checks) packages+=("${checks[@]}") ;;
   --package) packages+=("${release[@]}") ;;
   *) packages+=("${checks[@]}" "${analysis[@]}" "${release[@]}" "${browsers[@]}") ;;
@@ -48,7 +52,7 @@ for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 # The browser test and the check of the release's bill of materials run on
 # Node.js; any Node.js 18 or later will do, so one that came from elsewhere
 # is kept rather than replaced.
-[[ "${1:-}" == --build || "${1:-}" == --checks ]] || command -v npm >/dev/null || need+=(nodejs npm)
+[[ "${1:-}" == --build || "${1:-}" == --first || "${1:-}" == --checks ]] || command -v npm >/dev/null || need+=(nodejs npm)
 
 ((${#need[@]})) || exit 0
 # Wine's 32-bit half and the ARM C libraries come from other architectures'

@@ -81,9 +81,13 @@ release() {
   cat build/reproducible.log
   return $status
 }
-# The packages the analysis, the release and the browsers need, installed
-# while the stages before them run; waited for, and shown if they failed.
-rest_of_packages() {
+# Packages installed while stages that do not need them run: install_meanwhile
+# PART starts one, installed waits for it and shows apt's words if it failed.
+install_meanwhile() {
+  bash scripts/install-deps.sh "$@" >build/install-deps.log 2>&1 &
+  installing=$!
+}
+installed() {
   local status=0
   wait "$installing" || status=$?
   installing=
@@ -94,17 +98,18 @@ browsers() {
     CHARSET_PROGRAM="$PWD/../../build/wine/charset" node --test)
 }
 
-stage "Packages the first tests need, that this machine lacks" bash scripts/install-deps.sh --checks
+stage "Packages the first tests need, that this machine lacks" bash scripts/install-deps.sh --first
 mkdir -p build
-bash scripts/install-deps.sh >build/install-deps.log 2>&1 &
-installing=$!
+install_meanwhile --checks
 stage "Windows program (MinGW-w64, as released, run under Wine)" windows
 stage "Linux program, unit tests, end-to-end tests on both programs" native
+stage "clang and the ARM compilers and libraries, installed meanwhile" installed
+install_meanwhile
 stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
 stage "The arm64 program and the same tests, under qemu-user" arm arm64
 stage "The armhf program and the same tests, under qemu-user" arm armhf
 stage "A short fuzzing run of the word rule and the number conversion" fuzz
-stage "The other packages, installed meanwhile" rest_of_packages
+stage "The other packages, installed meanwhile" installed
 stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release
 stage "The pages in every browser engine and the text browsers" browsers
