@@ -23,7 +23,8 @@ make_chroot() {
       /etc/apt/sources.list 2>/dev/null || true)
   sed -E "s/\b$codename\b/$suite/g" <<<"$sources" | mmdebstrap --quiet "$@" "$suite" "$root" -
   cp /etc/resolv.conf "$root/etc/resolv.conf"
-  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+  # (A buildd chroot has no certificates at all, and fetches nothing over TLS.)
+  if [[ -d $root/usr/local/share/ca-certificates ]] && compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
     cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
     chroot "$root" update-ca-certificates >/dev/null 2>&1 || true
   fi
