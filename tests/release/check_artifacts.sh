@@ -15,6 +15,8 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp
 golden=$PWD/tests/golden/SET0400-04FF.htm
 win32=charset-$version-win32
 work=$(mktemp -d)
+# Whatever the tools leave behind (lintian's caches) goes with the folder.
+export TMPDIR=$work
 export WINEDEBUG=-all WINEPREFIX=$work/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
 # Whether or not Wine still runs, the folder goes.
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
