@@ -15,8 +15,6 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp
 golden=$PWD/tests/golden/SET0400-04FF.htm
 win32=charset-$version-win32
 work=$(mktemp -d)
-# Whatever the tools leave behind (lintian's caches) goes with the folder.
-export TMPDIR=$work
 export WINEDEBUG=-all WINEPREFIX=$work/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
 # Whether or not Wine still runs, the folder goes.
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -58,7 +56,8 @@ glibc_deb=glibc-source_${glibc#*:}_all.deb
 for arch in "${targets[@]}"; do
   deb=dist/charset_${version}_$arch.deb
   echo "-- $deb"
-  if lintian --fail-on error,warning --info "$deb" >"$work/lintian.txt" 2>&1; then
+  # lintian leaves its caches in its TMPDIR: this run's folder, which goes.
+  if TMPDIR=$work lintian --fail-on error,warning --info "$deb" >"$work/lintian.txt" 2>&1; then
     ok "lintian passes"
   else
     fail "lintian"
