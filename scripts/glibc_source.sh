@@ -19,7 +19,8 @@ mkdir -p "$cache"
 
 # The SHA-256 the archive's index gives for that version.
 indexed() {
-  apt-cache show "glibc-source=$version" 2>/dev/null | sed -n 's/^SHA256: //p' | head -n 1
+  # (Read whole: a reader that stops early breaks the pipe under pipefail.)
+  apt-cache show "glibc-source=$version" 2>/dev/null | sed -n 's/^SHA256: //p' | sed -n 1p
 }
 want=$(indexed)
 if [[ -z $want ]]; then

@@ -147,8 +147,8 @@ done
 echo "-- the README's report and the release toolchain"
 # The README quotes the report of the x86-64 archive's program as the
 # toolchain it names builds it; another toolchain gives another offset.
-quoted=$(sed -n -E 's/.*`(Exception EConvertError in module charset at [0-9A-F]{8}\.)`.*/\1/p' README.md | head -n 1)
-toolchain=$(sed -n -E 's/.*as Debian ([0-9]+) builds it \(g\+\+ ([^,]+), glibc ([^)]+)\).*/\1 \2 \3/p' README.md | head -n 1)
+quoted=$(sed -n -E 's/.*`(Exception EConvertError in module charset at [0-9A-F]{8}\.)`.*/\1/p' README.md | sed -n 1p)
+toolchain=$(sed -n -E 's/.*as Debian ([0-9]+) builds it \(g\+\+ ([^,]+), glibc ([^)]+)\).*/\1 \2 \3/p' README.md | sed -n 1p)
 here="$(. /etc/os-release && echo "$VERSION_ID") $(dpkg-query -W -f='${Version}' "g++-$(gcc -dumpversion)" \
   2>/dev/null) $glibc"
 report=$(cd "$work" && timeout 60 "$work/charset-$version-linux-x86_64/charset" zz | head -n 1 | tr -d '\r' || true)
@@ -167,7 +167,7 @@ if [[ -f dist/$glibc_deb ]]; then
     same "which is libc6-dev:$arch's" "$glibc" "$(dpkg-query -W -f='${Version}' "libc6-dev:$arch")"
   done
   same "it is the archive's own file, with the SHA-256 apt's index gives" \
-    "$(apt-cache show "glibc-source=$glibc" | sed -n 's/^SHA256: //p' | head -n 1)" \
+    "$(apt-cache show "glibc-source=$glibc" | sed -n 's/^SHA256: //p' | sed -n 1p)" \
     "$(sha256sum <"dist/$glibc_deb" | cut -d' ' -f1)"
   dpkg-deb --fsys-tarfile "dist/$glibc_deb" | tar -xf - -C "$work" ./usr/src/glibc
   same "it holds glibc's source tree and Debian's packaging, whose changelog starts at that version" \
