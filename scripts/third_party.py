@@ -20,6 +20,7 @@ under, since a reader on another system has no such folder; --static adds
 what the LGPL asks of a program that carries glibc linked statically.
 "sbom" writes the release's CycloneDX bill of materials from the same maps.
 """
+import functools
 import hashlib
 import json
 import os
@@ -123,16 +124,41 @@ def linked_members(map_path):
     return files
 
 
-def owner(path):
-    """The package (with its architecture where it has one) that installed path."""
-    for candidate in (os.path.normpath(path), os.path.realpath(path)):
-        result = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
-        if result.returncode == 0:
-            # "PACKAGE[:ARCH]: PATH"
-            return result.stdout.split(": ")[0]
-    sys.exit(f"third_party.py: no Debian package installed {path}")
+# dpkg -S reads the whole package database on every call: each path is
+# asked once, and all of a link's paths in one call.
+OWNERS = {}
 
 
+def dpkg_owners(paths):
+    """What dpkg -S says of each path it knows: path -> "PACKAGE[:ARCH]"."""
+    result = subprocess.run(["dpkg", "-S", *paths], capture_output=True, text=True)
+    found = {}
+    for line in result.stdout.splitlines():
+        # "PACKAGE[:ARCH]: PATH"; diversions are told on lines of their own.
+        if not line.startswith("diversion by "):
+            package, _, path = line.partition(": ")
+            found[path] = package
+    return found
+
+
+def owners(paths):
+    """The package (with its architecture where it has one) that installed
+    each path, by the path as the link named it or else as the link to it
+    resolves."""
+    asked = sorted({p for p in paths if p not in OWNERS})
+    if asked:
+        normal = dpkg_owners(sorted({os.path.normpath(p) for p in asked}))
+        missing = [p for p in asked if os.path.normpath(p) not in normal]
+        real = dpkg_owners(sorted({os.path.realpath(p) for p in missing})) if missing else {}
+        for p in asked:
+            package = normal.get(os.path.normpath(p)) or real.get(os.path.realpath(p))
+            if not package:
+                sys.exit(f"third_party.py: no Debian package installed {p}")
+            OWNERS[p] = package
+    return {p: OWNERS[p] for p in paths}
+
+
+@functools.lru_cache(maxsize=None)
 def query(package, field):
     return subprocess.run(["dpkg-query", "-W", "-f", field, package], check=True,
                           capture_output=True, text=True).stdout
@@ -178,9 +204,11 @@ class Package:
 
 def packages(maps):
     members = {}
-    for map_path in maps:
-        for path, taken in linked_members(map_path).items():
-            members.setdefault(owner(path), set()).update(taken)
+    linked = [linked_members(map_path) for map_path in maps]
+    owned = owners([path for files in linked for path in files])
+    for files in linked:
+        for path, taken in files.items():
+            members.setdefault(owned[path], set()).update(taken)
     return [Package(name, members[name]) for name in sorted(members)]
 
 
