@@ -17,6 +17,10 @@
 #   bash scripts/package.sh --trial      the same from any tree, as the test
 #                                        command does: a check, no release
 #   add --no-check to build without checking
+#   DEB_BUILD_OPTIONS=nocheck bash scripts/package.sh ...
+#                                        the Debian build runs no tests, as
+#                                        Debian's tools take it; the bytes
+#                                        are the same
 #
 # A release is made only from a clean commit (or an unpacked source release)
 # whose two changelogs' top entries are dated and at the version CMakeLists.txt
@@ -109,8 +113,12 @@ targz "$work" "$source" >"dist/$source.tar.gz"
 
 # The Debian packages are built the Debian way, from the source release, for
 # the ARM processors with Debian's cross compilers. The native build runs the
-# tests as Debian builds do; a cross build cannot run them. No git is on the
-# PATH, as a packager's machine need not have it.
+# tests as Debian builds do, unless DEB_BUILD_OPTIONS holds nocheck; a cross
+# build cannot run them. Nothing else of DEB_BUILD_OPTIONS is passed on: the
+# bytes must not depend on it. No git is on the PATH, as a packager's
+# machine need not have it.
+tests=yes
+[[ " ${DEB_BUILD_OPTIONS:-} " != *" nocheck "* ]] || tests=no
 nogit=$work/no-git
 mkdir "$nogit"
 for tool in /usr/bin/* /usr/sbin/*; do [[ ${tool##*/} == git* ]] || ln -sf "$tool" "$nogit/"; done
@@ -119,7 +127,7 @@ for arch in "${targets[@]}"; do
   mkdir "$work/deb-$arch"
   tar -xzf "dist/$source.tar.gz" -C "$work/deb-$arch"
   options=()
-  [[ $arch == "$(dpkg --print-architecture)" ]] || options=(--build-profiles=nocheck)
+  [[ $tests == yes && $arch == "$(dpkg --print-architecture)" ]] || options=(--build-profiles=nocheck)
   (cd "$work/deb-$arch/$source" &&
     PATH=$nogit DEB_BUILD_OPTIONS="${options:+nocheck}" dpkg-buildpackage --build=binary --no-sign -j2 \
       --host-arch="$arch" "${options[@]}" >"$work/deb.log" 2>&1) ||
