@@ -45,7 +45,11 @@ windows() {
 # The Linux program and its tests, and the Windows programs' under Wine.
 native() {
   cmake --preset wine >/dev/null
+  # The Wine prefix the tests share is made while they build.
+  beside ctest --preset wine -R '^wine_prefix$' >build/wine_prefix.log 2>&1
+  local prefix=${background[-1]}
   cmake --build --preset wine -j2
+  wait "$prefix" || { cat build/wine_prefix.log; return 1; }
   ctest --preset wine -j2
 }
 sanitize() {
