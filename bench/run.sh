@@ -8,6 +8,8 @@
 #   bash bench/run.sh            (builds build/release first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What it runs, installed if missing (as root).
+bash scripts/install-deps.sh --tools
 top=$PWD
 cmake --preset release >/dev/null
 cmake --build --preset release -j2 >/dev/null

@@ -9,6 +9,8 @@
 #               before it run)
 #   --package   what building and checking the release artifacts needs
 #   (none)      everything the tests need
+#   --tools     that, and what the benchmark and the pictures need
+#               (bench/run.sh and scripts/screenshot.sh install it)
 set -euo pipefail
 export LC_ALL=C.UTF-8
 source "$(dirname "$0")/targets.bash"
@@ -36,13 +38,16 @@ for arch in "${targets[@]}"; do
 done
 # The static analysis.
 analysis=(clang-tidy cppcheck reuse)
-# The browsers, and the tools of the benchmark and of the pictures.
-browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx valgrind strace hyperfine time imagemagick)
+# The browsers.
+browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx)
+# The benchmark's measures, and what puts the pictures together.
+tools=(hyperfine valgrind strace time imagemagick)
 case "${1:-}" in
   --build) ;;
   --first) packages+=("${first[@]}") ;;
   --checks) packages+=("${checks[@]}") ;;
   --package) packages+=("${release[@]}") ;;
+  --tools) packages+=("${checks[@]}" "${analysis[@]}" "${release[@]}" "${browsers[@]}" "${tools[@]}") ;;
   *) packages+=("${checks[@]}" "${analysis[@]}" "${release[@]}" "${browsers[@]}") ;;
 esac
 

@@ -7,6 +7,8 @@
 #                              Wine in a virtual desktop on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What it runs, installed if missing (as root).
+bash scripts/install-deps.sh --tools
 [ -x build/native/charset ] || bash scripts/build.sh
 [ -x build/win32/charsetw.exe ] || { cmake --preset win32 >/dev/null && cmake --build --preset win32 -j2; }
 work=$(mktemp -d)
