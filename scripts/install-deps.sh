@@ -3,12 +3,14 @@
 # machine lacks; installs nothing that is already there, so it is safe to
 # run again. Every package is named as both Debians name it.
 #   --build     only what building the Linux program needs
-#   --first     what the Windows program and the Linux program's tests need
+#   --tests     that, and what building its tests needs
+#   --first     that, and what the Windows program and the tests under Wine
+#               need
 #   --checks    that, and what the other tests before the static analysis
 #               need (the test command installs each part while the stages
 #               before it run)
 #   --package   what building and checking the release artifacts needs
-#   (none)      everything the tests need
+#   (none), --all  everything the tests need
 #   --tools     that, and what the benchmark and the pictures need
 #               (bench/run.sh and scripts/screenshot.sh install it)
 set -euo pipefail
@@ -29,8 +31,9 @@ windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
 release=(git build-essential debhelper dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")
-# The unit, end-to-end and Wine tests.
-first=(libgtest-dev libgmock-dev xvfb xauth xdotool "${windows[@]}")
+# The unit and end-to-end tests, and those under Wine.
+tests=(libgtest-dev libgmock-dev)
+first=("${tests[@]}" xvfb xauth xdotool "${windows[@]}")
 # The sanitizers, the fuzzer, and the ARM programs under qemu.
 checks=("${first[@]}" clang libclang-rt-dev "${cross[@]}")
 for arch in "${targets[@]}"; do
@@ -44,6 +47,7 @@ browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx)
 tools=(hyperfine valgrind strace time imagemagick)
 case "${1:-}" in
   --build) ;;
+  --tests) packages+=("${tests[@]}") ;;
   --first) packages+=("${first[@]}") ;;
   --checks) packages+=("${checks[@]}") ;;
   --package) packages+=("${release[@]}") ;;
@@ -57,7 +61,10 @@ for p in "${packages[@]}"; do have "$p" || need+=("$p"); done
 # The browser test and the check of the release's bill of materials run on
 # Node.js; any Node.js 18 or later will do, so one that came from elsewhere
 # is kept rather than replaced.
-[[ "${1:-}" == --build || "${1:-}" == --first || "${1:-}" == --checks ]] || command -v npm >/dev/null || need+=(nodejs npm)
+case "${1:-}" in
+  --build | --tests | --first | --checks) ;;
+  *) command -v npm >/dev/null || need+=(nodejs npm) ;;
+esac
 
 ((${#need[@]})) || exit 0
 # Wine's 32-bit half and the ARM C libraries come from other architectures'
