@@ -134,9 +134,10 @@ def dpkg_owners(paths):
     result = subprocess.run(["dpkg", "-S", *paths], capture_output=True, text=True)
     found = {}
     for line in result.stdout.splitlines():
-        # "PACKAGE[:ARCH]: PATH"; diversions are told on lines of their own.
-        if not line.startswith("diversion by "):
-            package, _, path = line.partition(": ")
+        # "PACKAGE[:ARCH]: PATH"; diversions ("diversion by PACKAGE from: PATH",
+        # "local diversion to: PATH") are told on lines of their own.
+        package, _, path = line.partition(": ")
+        if "diversion " not in package:
             found[path] = package
     return found
 
