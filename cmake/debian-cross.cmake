@@ -1,7 +1,7 @@
 # What the Debian cross toolchains share: Debian's g++-TRIPLET compiler, the
 # C library of the target's own multiarch package (libc6-dev:ARCH), and
-# qemu-user to run what they build. The including file sets charset_triplet;
-# the processor and how qemu starts its programs come from targets.tsv.
+# qemu-user to run what they build. The including file sets charset_target,
+# the target's name in targets.tsv.
 #
 # The cross compiler brings an older C library of its own
 # (libc6-dev-ARCH-cross), which Debian no longer updates; the multiarch one
@@ -17,19 +17,28 @@
 # -L, a program that forks never comes back from the fork. GoogleTest too is
 # the target's own (libgtest-dev:ARCH).
 set(CMAKE_SYSTEM_NAME Linux)
+# The target's GNU triplet and qemu's name for its processor, as Debian names
+# them; its processor and qemu's options, from the targets' table.
+execute_process(COMMAND dpkg-architecture -a ${charset_target} -q DEB_HOST_GNU_TYPE
+                OUTPUT_VARIABLE charset_triplet OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+execute_process(COMMAND dpkg-architecture -a ${charset_target} -q DEB_HOST_GNU_CPU
+                OUTPUT_VARIABLE charset_qemu_cpu OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/targets.tsv charset_targets REGEX "^[^#]")
 foreach(row IN LISTS charset_targets)
   string(REPLACE "\t" ";" row "${row}")
-  list(GET row 2 row_triplet)
-  if(row_triplet STREQUAL charset_triplet)
-    list(GET row 1 CMAKE_SYSTEM_PROCESSOR)
-    list(GET row 5 charset_emulator)
-    separate_arguments(charset_emulator UNIX_COMMAND "${charset_emulator}")
+  list(GET row 0 row_target)
+  if(row_target STREQUAL charset_target)
+    list(GET row 2 CMAKE_SYSTEM_PROCESSOR)
+    list(GET row 4 charset_emulator_options)
   endif()
 endforeach()
-if(NOT charset_emulator)
-  message(FATAL_ERROR "cmake/targets.tsv has no target ${charset_triplet}")
+if(NOT charset_triplet OR NOT CMAKE_SYSTEM_PROCESSOR)
+  message(FATAL_ERROR "no target ${charset_target} in cmake/targets.tsv, or no dpkg-architecture")
 endif()
+if(charset_emulator_options STREQUAL "-")
+  set(charset_emulator_options "")
+endif()
+separate_arguments(charset_emulator_options UNIX_COMMAND "${charset_emulator_options}")
 
 find_program(CMAKE_CXX_COMPILER ${charset_triplet}-g++ REQUIRED)
 # Link-time optimisation needs the archiver that knows GCC's LTO objects.
@@ -57,7 +66,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Started through the emulator, not through binfmt_misc, which not every
 # machine has registered.
-list(GET charset_emulator 0 qemu)
-find_program(CHARSET_QEMU ${qemu} REQUIRED)
-list(REMOVE_AT charset_emulator 0)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CHARSET_QEMU} ${charset_emulator})
+find_program(CHARSET_QEMU qemu-${charset_qemu_cpu}-static REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CHARSET_QEMU} ${charset_emulator_options})

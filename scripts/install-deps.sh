@@ -15,20 +15,27 @@
 #               (bench/run.sh and scripts/screenshot.sh install it)
 set -euo pipefail
 export LC_ALL=C.UTF-8
-source "$(dirname "$0")/targets.bash"
+# The targets' triplets come from dpkg-architecture, in dpkg-dev.
+if ! command -v dpkg-architecture >/dev/null; then
+  apt-get -o DPkg::Lock::Timeout=600 update -q
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends dpkg-dev
+fi
+source "$(dirname "$0")/release/facts.bash"
 
 packages=(g++ cmake make)
 # The ARM targets: Debian's cross compiler, and the target's own C library
 # and runtime libraries from its multiarch packages, which the programs
 # link and run with under qemu.
 cross=(qemu-user-static)
-for arch in "${targets[@]}"; do
-  [[ -n ${starter[$arch]} ]] || continue
-  cross+=("g++-${triplet[$arch]}" "libc6-dev:$arch" "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch")
+native=$(dpkg --print-architecture)
+for arch in "${linux_targets[@]}"; do
+  [[ $arch != "$native" ]] || continue
+  cross+=("g++-$(triplet "$arch")" "libc6-dev:$arch" "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch")
 done
 # The Windows programs: the MinGW-w64 compiler, and python3 to draw their icon.
 windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
 release=(git build-essential debhelper dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile
+         python3-debian python3-license-expression autopkgtest
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")
 # The unit and end-to-end tests, and those under Wine.
@@ -36,8 +43,8 @@ tests=(libgtest-dev libgmock-dev)
 first=("${tests[@]}" xvfb xauth xdotool "${windows[@]}")
 # The sanitizers, the fuzzer, and the ARM programs under qemu.
 checks=("${first[@]}" clang libclang-rt-dev "${cross[@]}")
-for arch in "${targets[@]}"; do
-  [[ -z ${starter[$arch]} ]] || checks+=("libgtest-dev:$arch")
+for arch in "${linux_targets[@]}"; do
+  [[ $arch == "$native" ]] || checks+=("libgtest-dev:$arch")
 done
 # The static analysis.
 analysis=(clang-tidy cppcheck reuse)
@@ -69,11 +76,13 @@ esac
 ((${#need[@]})) || exit 0
 # Wine's 32-bit half and the ARM C libraries come from other architectures'
 # packages.
-for arch in i386 "${targets[@]}"; do
+for arch in i386 "${linux_targets[@]}"; do
   if [[ " ${need[*]} " == *":$arch "* ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     dpkg --add-architecture "$arch"
   fi
 done
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${need[@]}"
+# Another apt run (an unattended upgrade, a packaging beside this one) may
+# hold the lock for a while: wait for it rather than fail.
+apt-get -o DPkg::Lock::Timeout=600 update -q
+apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${need[@]}"

@@ -22,7 +22,9 @@ while IFS=$'\t' read -r shot name version; do
 done <"$work/engines.txt"
 montage "${labels[@]}" -tile 3x1 -geometry +6+6 -font DejaVu-Sans -pointsize 18 "$PWD/docs/charset-04.png"
 
-export WINEDEBUG=-all WINEPREFIX=$PWD/build/wineprefix WINEDLLOVERRIDES="mscoree,mshtml="
+source scripts/release/facts.bash
+wine_environment
+export WINEPREFIX=$PWD/build/wineprefix
 cat >"$work/box.sh" <<SCRIPT
 cd "$work"
 wine explorer /desktop=charset,560x150 "$PWD/build/win32/charsetw.exe" zz &

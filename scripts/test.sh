@@ -75,36 +75,10 @@ fuzz() {
   cmake --build --preset fuzz -j2
   bash scripts/fuzz.sh 25
 }
+# A trial packaging: this tree's artifacts, which are no release, and every
+# check a release runs on them.
 release() {
-  local version again deb msi status=0
-  local second=$PWD/build/reproducible
-  version=$(dpkg-parsechangelog -S Version)
-  rm -rf "$second"
-  # A second packaging, elsewhere and later, goes on beside the first and
-  # the checks, and is compared byte for byte at the end; the installer's
-  # and the .deb's checks go on beside the others. Each has folders (and
-  # Wine prefixes) of its own, and much of each is waiting on Wine, qemu,
-  # apt or a single-threaded step.
-  beside bash tests/release/reproducible.sh --package "$second" >build/reproducible.log 2>&1
-  again=${background[-1]}
-  # A trial packaging: this tree's artifacts, checked, which are no release.
-  bash scripts/package.sh --trial --no-check
-  beside bash tests/release/install_deb.sh >build/install_deb.log 2>&1
-  deb=${background[-1]}
-  beside bash tests/release/msi_test.sh "$version" >build/msi_test.log 2>&1
-  msi=${background[-1]}
-  bash tests/release/check_artifacts.sh "$version" || status=1
-  echo "-- the .deb installed and removed"
-  wait "$deb" || status=1
-  cat build/install_deb.log
-  echo "-- the installer under Wine"
-  wait "$msi" || status=1
-  cat build/msi_test.log
-  echo "-- packaged again, byte for byte"
-  wait "$again" || status=1
-  cat build/reproducible.log
-  bash tests/release/reproducible.sh --compare "$second" || status=1
-  return $status
+  bash scripts/package.sh --trial
 }
 # Packages installed while stages that do not need them run, one part after
 # another: install_meanwhile PART... starts them, installed PART waits for

@@ -1,34 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian package with apt-get, as a user would, checks that
-# charset is on the PATH and writes the exact page and that its man page is
-# found, then removes it again and checks that no file of it is left.
-# Needs root; an installed charset package is replaced, then removed.
+# The amd64 Debian package as Debian's CI and a user meet it. First
+# autopkgtest runs debian/tests of the source release against the installed
+# package (the null testbed: this machine). Then the README's own commands
+# run as they stand: the download checked with SHA256SUMS, the package
+# installed, charset 04, the page where the README says it is, man charset;
+# then its removal, which must leave no file. Needs root; an installed
+# charset package is replaced, then removed.
+# A clean testbed instead of this machine, by hand (as root, with ranges
+# for root in /etc/subuid and /etc/subgid):
+#   mmdebstrap --variant=apt bookworm /tmp/bookworm.tar
+#   autopkgtest -U dist/charset_VERSION_amd64.deb charset-VERSION/ -- unshare --tarball /tmp/bookworm.tar
 #   bash tests/release/install_deb.sh     (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [[ $EUID == 0 ]] || { echo "install_deb.sh installs a package: run it as root"; exit 1; }
-deb=$(echo "$PWD"/dist/charset_*_amd64.deb)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+source tests/release/common.bash
+source tests/release/readme_commands.bash
+deb=dist/charset_${version}_amd64.deb
+export DEBIAN_FRONTEND=noninteractive
 # man lays the page out as wide as the terminal; the check reads one line.
 export MANWIDTH=80
 
-apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; exit 1; }
-files=$(dpkg -L charset)
-source tests/checks.bash
-same "charset is on the PATH at /usr/bin/charset" /usr/bin/charset "$(command -v charset)"
-same "charset 04 prints nothing" "" "$(cd "$work" && charset 04)"
-if cmp -s "$work/SET0400-04FF.htm" tests/golden/SET0400-04FF.htm; then
-  ok "charset 04 writes the exact page"
+echo "-- autopkgtest, on this machine"
+tar -xzf "dist/charset-$version.tar.gz" -C "$work"
+if timeout 900 autopkgtest -q -o "$work/autopkgtest" "$deb" "$work/charset-$version/" -- null \
+    >"$work/autopkgtest.log" 2>&1; then
+  ok "autopkgtest passes: $(grep -E '^(smoke|e2e) +PASS' "$work/autopkgtest/summary" | xargs)"
 else
-  fail "charset 04 writes the exact page"
+  tail -n 30 "$work/autopkgtest.log"
+  fail "autopkgtest"
 fi
+same "it ran both tests" "e2e PASS
+smoke PASS" "$(sort "$work/autopkgtest/summary" 2>/dev/null | awk '{print $1, $2}')"
+
+echo "-- the README's commands for the Debian package"
+files=$(dpkg -L charset)
+readme_commands deb "$deb" dist/SHA256SUMS
+same "charset is on the PATH at /usr/bin/charset" /usr/bin/charset "$(command -v charset)"
 same "man charset finds the page" /usr/share/man/man1/charset.1.gz "$(man -w charset)"
 same "man charset shows it" 1 "$(man charset 2>/dev/null | grep -c 'charting a block of 256 Unicode')"
-
-apt-get remove -y -q charset >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+readme_commands deb-remove
 left=$(while read -r path; do if [[ -f $path || -L $path ]]; then echo "$path"; fi; done <<<"$files")
-same "apt-get remove leaves no file behind" "" "$left"
-((failed == 0))
+same "the package is gone" "" "$(dpkg-query -W -f='${Status}' charset 2>/dev/null | grep ' installed' || true)"
+same "and leaves no file behind" "" "$left"
+finish

@@ -1,28 +1,28 @@
 #!/usr/bin/env bash
 # The Windows installer as a user meets it, under Wine in a fresh 32-bit and a
 # fresh 64-bit Windows: installed without questions, charset is on the PATH
-# of a new cmd and writes the exact page; the next version installs over it
-# with one PATH entry and one registration, and this one is then refused;
-# removed, it leaves no file, folder, uninstall entry or PATH entry. Every
-# Wine call has a time limit.
-#   bash tests/release/msi_test.sh VERSION     (after scripts/package.sh)
+# of a new cmd and writes the exact page; a program deleted leaves its
+# component broken, as Windows Installer itself says, and a repair brings it
+# back; the next version installs over it with one PATH entry and one
+# registration, and this one is then refused; removed, it leaves no file,
+# folder, uninstall entry or PATH entry. Every Wine call has a time limit.
+#   bash tests/release/msi_test.sh      (after scripts/package.sh)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-version=$1
-msi=$PWD/dist/charset-$version-win32.msi
-golden=$PWD/tests/golden/SET0400-04FF.htm
-work=$(mktemp -d)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source tests/release/common.bash
 trap 'for p in "$work"/prefix-*; do WINEPREFIX=$p wineserver -k 2>/dev/null; done; rm -rf "$work"' EXIT
-source tests/checks.bash
+msi=$PWD/dist/charset-$version-win32.msi
+# Windows Installer's own word on a component, from a program of ours.
+i686-w64-mingw32-g++-posix -O2 -static tests/win32/component_state.cpp -lmsi -o "$work/component_state.exe"
+product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" {print $2}')
+windowed=$(awk '$1 == "Windowed" {print $2}' <<<"$msi_components")
 
 # The next version: the same files under a version one patch higher.
 IFS=. read -r major minor patch <<<"$version"
 next=$major.$minor.$((patch + 1))
 mkdir "$work/stage"
 (cd "$work/stage" && unzip -q -j "$OLDPWD/dist/charset-$version-win32.zip")
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)} \
-  /usr/bin/python3 scripts/msi/build.py "$next" "$work/stage" "$work/next.msi" >/dev/null ||
+/usr/bin/python3 scripts/release/msi/build.py "$next" "$work/stage" "$work/next.msi" >/dev/null ||
   { fail "building the $next installer"; exit 1; }
 
 environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
@@ -78,6 +78,15 @@ for arch in win32 win64; do
   same "$arch: the folder is added to the end of the system PATH" "$before;$windows_folder\\" "$(system_path)"
   runs_from_a_new_cmd "installed"
   same "$arch: one registration" 1 "$(registrations)"
+  same "$arch: Windows Installer finds charsetw.exe installed" "3 $windows_folder\\charsetw.exe" \
+    "$(w "$work/component_state.exe" "$product" "$windowed" | tr -d '\r')"
+  rm "$folder/charsetw.exe"
+  same "$arch: with charsetw.exe deleted, its component is broken" 2 \
+    "$(w "$work/component_state.exe" "$product" "$windowed" | tr -d '\r' | cut -d' ' -f1)"
+  w msiexec /fp "$msi" /qn
+  same "$arch: a repair brings it back, the very file" "" "$(cmp "$folder/charsetw.exe" "$work/stage/charsetw.exe" 2>&1)"
+  same "$arch: and its component is whole again" 3 \
+    "$(w "$work/component_state.exe" "$product" "$windowed" | tr -d '\r' | cut -d' ' -f1)"
 
   w msiexec /i "$work/next.msi" /qn
   same "$arch: version $next installs over it" 0 $?
@@ -107,5 +116,4 @@ for arch in win32 win64; do
   wineserver -k 2>/dev/null
 done
 
-((failed == 0)) || { echo "The installer failed some checks."; exit 1; }
-echo "The installer installs, upgrades and removes cleanly."
+finish

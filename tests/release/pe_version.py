@@ -10,6 +10,7 @@ import pefile
 
 pe = pefile.PE(sys.argv[1])
 fixed = pe.VS_FIXEDFILEINFO[0]
+print("Machine: %s" % pefile.MACHINE_TYPE[pe.FILE_HEADER.Machine])
 print("FixedFileVersion: %d.%d.%d.%d" % (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
                                         fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF))
 print("TimeDateStamp: %d" % pe.FILE_HEADER.TimeDateStamp)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Packages the last commit once more, in a fresh clone at another path, with
-# the clock 400 days on and without the Debian build's tests (they ran in the
-# first packaging, and a build that skips them must give the same bytes),
-# and compares its artifacts byte for byte with dist/, which
-# scripts/package.sh made from the same commit in the checkout. With
-# uncommitted changes dist/ is not the commit's, so the commit is packaged
-# twice instead. On a mismatch diffoscope says which file differs and where.
+# Packages the same source once more, varying what a user's machine varies
+# (as reprotest does): another user (not root), time zone, umask, locale,
+# build path, and the clock 400 days on; and without the Debian build's
+# tests (they ran in the first packaging, and a build that skips them must
+# give the same bytes). Its artifacts must match dist/ byte for byte, which
+# scripts/package.sh made from the same source; on a mismatch diffoscope
+# says which file differs and where. The source is a fresh clone of the
+# last commit; with uncommitted changes dist/ is not the commit's, so the
+# commit is packaged twice instead. In an unpacked source release, with no
+# git, it is a copy of the tree.
 #   bash tests/release/reproducible.sh                (after scripts/package.sh)
-# or in two steps, the packaging beside scripts/package.sh:
+# or in two steps, the packaging beside scripts/package.sh (which does so):
 #   bash tests/release/reproducible.sh --package DIR  into the new folder DIR
 #   bash tests/release/reproducible.sh --compare DIR  after both, then remove DIR
 set -euo pipefail
@@ -24,21 +27,46 @@ case ${1:-} in
 esac
 [[ $step == package ]] || trap 'rm -rf "$dir"' EXIT
 clone=$dir/a/much/longer/path/charset
+# The other user: nobody, whose home is a folder of the packaging's own.
+user=65534
 
-# package FOLDER [CLOCK...]: a fresh clone of the last commit, packaged.
+# copy FOLDER: the source, into FOLDER.
+copy() {
+  mkdir -p "$(dirname "$1")"
+  if [[ -e .git ]]; then
+    git clone -q --no-hardlinks . "$1"
+  else
+    mkdir "$1"
+    tar --exclude=./build --exclude=./dist --exclude=node_modules -cf - . | tar -xf - -C "$1"
+  fi
+}
+# package FOLDER [COMMAND...]: the source copied into FOLDER and packaged
+# there, through COMMAND.
 package() {
-  git clone -q --no-hardlinks . "$1"
+  copy "$1"
   (cd "$1" && "${@:2}" bash scripts/package.sh --trial --no-check >"$dir/package.log" 2>&1) ||
     { tail -n 40 "$dir/package.log"; exit 1; }
 }
 if [[ $step != compare ]]; then
   [[ $step == both ]] || mkdir "$dir"
-  if [[ -n "$(git status --porcelain)" ]]; then
+  if [[ -e .git && -n "$(git status --porcelain)" ]]; then
     echo "note: the checkout has uncommitted changes; packaging the last commit twice"
     package "$dir/reference"
   fi
+  # Nobody may read the downloads root keeps: the glibc source goes into
+  # a cache of the other user's own.
+  home=$dir/home
+  mkdir -p "$home/.cache/charset"
+  cp "${CHARSET_CACHE:-$HOME/.cache/charset}"/glibc-source_* "$home/.cache/charset/" 2>/dev/null || true
+  copy "$clone"
+  chown -R "$user:$user" "$dir"
+  chmod 0755 "$dir"
   # Only the clock moves on: the file times the build reads stay true.
-  package "$clone" env DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 faketime -f '+400d'
+  (cd "$clone" && setpriv --reuid="$user" --regid="$user" --clear-groups --reset-env \
+    env HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin TZ=Pacific/Chatham LANG=fr_FR.UTF-8 LC_ALL= \
+      DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 \
+    bash -c 'umask 077 && faketime -f +400d bash scripts/package.sh --trial --no-check' \
+    >"$dir/package.log" 2>&1) || { tail -n 40 "$dir/package.log"; exit 1; }
 fi
 [[ $step != package ]] || exit 0
 
@@ -48,7 +76,7 @@ reference=$PWD
 cd "$reference"
 status=0
 if ! diff <(ls dist) <(ls "$clone/dist"); then
-  echo "FAILED: dist/ and the clone's dist/ hold different files"
+  echo "FAILED: dist/ and the second packaging's dist/ hold different files"
   status=1
 fi
 for artifact in dist/*; do
@@ -56,7 +84,7 @@ for artifact in dist/*; do
   if cmp -s "$artifact" "$clone/dist/$name"; then
     echo "ok: $name is the same byte for byte"
   else
-    echo "FAILED: $name differs between dist/ and the clone's:"
+    echo "FAILED: $name differs between dist/ and the second packaging's:"
     diffoscope --no-progress --text - "$artifact" "$clone/dist/$name" | head -n 80 || true
     status=1
   fi

@@ -1,58 +1,104 @@
-// Checks the release's bill of materials against the release and this
-// machine's packages: valid CycloneDX 1.6 by the CycloneDX library's own
-// strict JSON validator; every other artifact listed once with its right
-// SHA-256 and a supplier; every package URL canonical (the same after a
-// round trip through packageurl-js), of a Debian package with its
-// architecture and this machine's Debian release; every component of
-// Debian's at the version dpkg-query gives, built from the source its
-// Built-Using or source fields name, with a supplier and a licence; the
-// glibc inside each static archive pointing to its corresponding source in
-// the release; the glibc source file naming the package it is; each Debian
-// package's dependencies with the versions they accept. Prints "ok:" or
-// "FAILED:" lines and exits 1 on any failure.
-//   node check.mjs DIST_DIR BOM_FILE
+// Checks the release's bill of materials, dist/charset-VERSION.cdx.json,
+// against the release itself and this machine's packages: valid CycloneDX
+// 1.6 by the CycloneDX library's strict validator; every other artifact
+// listed once with its SHA-256 and a supplier; inside each, the programs it
+// holds, hashed as it holds them, and exactly the packages the program of
+// its own processor links (written here by the artifact's name: the
+// target's C library and GCC's runtime, or MinGW-w64's), each at the
+// version and architecture dpkg-query gives, built from its source, with a
+// supplier and a licence; glibc's source described as Debian's own package;
+// every supplier there, pedigree ancestors included; every package URL
+// canonical (the same after a round trip through packageurl-js); and the
+// dependencies a graph from the release down to every component. Prints
+// "ok:" or "FAILED:" lines and exits 1 on any failure.
+//   node check.mjs DIST_DIR
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { Spec, Validation } from '@cyclonedx/cyclonedx-library';
 import { PackageURL } from 'packageurl-js';
 
-const [dist, bomFile] = process.argv.slice(2);
+const [dist] = process.argv.slice(2);
 let failed = 0;
 function check(good, what) {
   console.log(`${good ? 'ok' : 'FAILED'}: ${what}`);
   if (!good) failed += 1;
 }
-// What dpkg knows of an installed package; nothing for one it does not know.
+const run = (cmd, args, options = {}) => execFileSync(cmd, args, { encoding: 'utf8', stdio: 'pipe', ...options });
 function query(pkg, field) {
-  try {
-    return execFileSync('dpkg-query', ['-W', '-f', field, pkg], { encoding: 'utf8', stdio: 'pipe' });
-  } catch {
-    return '';
-  }
+  try { return run('dpkg-query', ['-W', '-f', field, pkg]); } catch { return ''; }
 }
+const sha256 = (data) => createHash('sha256').update(data).digest('hex');
 const release = readFileSync('/etc/os-release', 'utf8');
 const field = (name) => release.match(new RegExp(`^${name}="?([^"\\n]*)"?$`, 'm'))[1];
 const distro = `${field('ID')}-${field('VERSION_ID')}`;
-const glibc = query(`libc6-dev:${execFileSync('dpkg', ['--print-architecture'], { encoding: 'utf8' }).trim()}`,
-  '${Version}');
+const native = run('dpkg', ['--print-architecture']).trim();
+const glibc = query(`libc6-dev:${native}`, '${Version}');
+const glibcSource = `glibc-source_${glibc.replace(/^[0-9]+:/, '')}_all.deb`;
+const version = run('dpkg-parsechangelog', ['-S', 'Version'], { cwd: join(dist, '..') }).trim();
+const bomFile = `charset-${version}.cdx.json`;
 
-const text = readFileSync(bomFile, 'utf8');
-const validator = new Validation.JsonStrictValidator(Spec.Version.v1dot6);
-const errors = await validator.validate(text);
+// What each artifact must hold: its programs, and the packages linked into
+// them, with the architecture each package's purl names.
+const machines = { x86_64: 'amd64', aarch64: 'arm64', armv7l: 'armhf' };
+function expected(name) {
+  let m = name.match(/^charset_[^_]+_([a-z0-9]+)\.deb$/);
+  if (m) return { programs: ['usr/bin/charset'], linked: [] };
+  m = name.match(/^charset-[^-]+-linux-([a-z0-9_]+)\.tar\.gz$/);
+  if (m) {
+    const arch = machines[m[1]];
+    const gcc = arch === native ? `:${arch}` : `-${arch}-cross:all`;
+    return {
+      programs: [`charset-${version}-linux-${m[1]}/charset`],
+      linked: [`libc6-dev:${arch}`, new RegExp(`^libgcc-[0-9]+-dev${gcc}$`), new RegExp(`^libstdc\\+\\+-[0-9]+-dev${gcc}$`)],
+    };
+  }
+  if (/-win32\.(zip|msi)$/.test(name)) {
+    const top = name.endsWith('.zip') ? `charset-${version}-win32/` : '';
+    return {
+      programs: [`${top}charset.exe`, `${top}charsetw.exe`],
+      linked: [/^g\+\+-mingw-w64-i686-(posix|win32):amd64$/, /^gcc-mingw-w64-i686-(posix|win32):amd64$/,
+        'mingw-w64-i686-dev:all'],
+    };
+  }
+  return { programs: [], linked: [] };
+}
+// The bytes of one file inside an artifact, as the artifact holds it.
+function member(artifact, path) {
+  const dir = mkdtempSync(join(tmpdir(), 'sbom-'));
+  try {
+    if (artifact.endsWith('.deb')) run('dpkg-deb', ['-x', artifact, dir]);
+    else if (artifact.endsWith('.tar.gz')) run('tar', ['-xzf', artifact, '-C', dir]);
+    else if (artifact.endsWith('.zip')) run('unzip', ['-q', artifact, '-d', dir]);
+    else { run('msiextract', ['-C', dir, artifact]); path = `Program Files/charset/${path}`; }
+    return readFileSync(join(dir, path));
+  } catch { return null; } finally { rmSync(dir, { recursive: true, force: true }); }
+}
+
+const text = readFileSync(join(dist, bomFile), 'utf8');
+const errors = await new Validation.JsonStrictValidator(Spec.Version.v1dot6).validate(text);
 check(errors === null, `the bill of materials is valid CycloneDX 1.6${errors ? `: ${JSON.stringify(errors)}` : ''}`);
 const bom = JSON.parse(text);
+const epoch = Number(run('dpkg-parsechangelog', ['-S', 'Timestamp'], { cwd: join(dist, '..') }).trim());
+check(bom.metadata.timestamp === new Date((Number(process.env.SOURCE_DATE_EPOCH) || epoch) * 1000)
+  .toISOString().replace('.000Z', 'Z'), `it is dated at the release's time: ${bom.metadata.timestamp}`);
+check(bom.metadata.component?.name === 'charset' && bom.metadata.component.version === version,
+  `it is the bill of materials of charset ${version}`);
 
-// Every package URL in it, wherever it stands.
+// Every component, wherever it stands, and every package URL.
+const all = [];
 const purls = [];
-(function walk(node) {
-  if (Array.isArray(node)) node.forEach(walk);
+(function walk(node, isComponent) {
+  if (Array.isArray(node)) node.forEach((n) => walk(n, isComponent));
   else if (node && typeof node === 'object') {
+    if (isComponent) all.push(node);
     if (typeof node.purl === 'string') purls.push(node.purl);
-    Object.values(node).forEach(walk);
+    for (const [key, value] of Object.entries(node)) walk(value, ['components', 'ancestors'].includes(key));
   }
-}(bom));
+}(bom.components, true));
+for (const c of all) check(Boolean(c.supplier?.name), `${c['bom-ref']}: names its supplier`);
 for (const purl of purls) {
   let parsed = null;
   try { parsed = PackageURL.fromString(purl); } catch { /* reported below */ }
@@ -62,60 +108,89 @@ for (const purl of purls) {
 }
 
 const files = bom.components.filter((c) => c.type === 'file');
-const artifacts = readdirSync(dist).filter((n) => n !== 'SHA256SUMS' && n !== basename(bomFile)).sort();
+const artifacts = readdirSync(dist).filter((n) => n !== 'SHA256SUMS' && n !== bomFile).sort();
 check(JSON.stringify(files.map((c) => c.name)) === JSON.stringify(artifacts),
   'it lists every other artifact of the release once');
-const glibcSource = `glibc-source_${glibc.replace(/^[0-9]+:/, '')}_all.deb`;
+const graph = new Map((bom.dependencies ?? []).map((d) => [d.ref, d.dependsOn ?? []]));
+check(JSON.stringify([...graph.get('charset') ?? []].sort()) === JSON.stringify(artifacts),
+  'the release depends on each artifact');
 for (const file of files) {
-  const hash = createHash('sha256').update(readFileSync(join(dist, file.name))).digest('hex');
-  check(file.hashes?.length === 1 && file.hashes[0].alg === 'SHA-256' && file.hashes[0].content === hash &&
-    file.supplier?.name, `${file.name}: its SHA-256 is right, and it names its supplier`);
+  const path = join(dist, file.name);
+  check(file.hashes?.length === 1 && file.hashes[0].alg === 'SHA-256' &&
+    file.hashes[0].content === sha256(readFileSync(path)), `${file.name}: its SHA-256 is right`);
   if (file.name === glibcSource) {
-    const [source] = file.components ?? [];
-    check(file.components?.length === 1 && source.name === 'glibc-source' && source.version === glibc &&
-      PackageURL.fromString(source.purl).version === glibc && source.supplier?.name === 'Debian',
-    `${file.name}: holds Debian's glibc-source ${glibc}`);
+    const purl = PackageURL.fromString(file.purl);
+    check(file.version === glibc && purl.name === 'glibc-source' && purl.version === glibc &&
+      file.supplier?.name === 'Debian' && /^LGPL-2\.1-or-later AND GPL-2\.0-or-later/.test(file.licenses?.[0]?.expression),
+    `${file.name}: Debian's glibc-source ${glibc}, supplied by Debian, under glibc's licences`);
     continue;
   }
-  check(file.components?.some((c) => c.name === 'charset' && c.licenses?.[0]?.license?.id === 'MIT' &&
-    c.supplier?.name), `${file.name}: holds charset, under MIT, with its supplier`);
-  for (const c of file.components.filter((x) => x.name !== 'charset')) {
+  check(file.version === version && file.supplier?.name === 'The charset authors',
+    `${file.name}: charset ${version}'s, supplied by its authors`);
+  const want = expected(file.name);
+  const inside = file.components ?? [];
+  const programs = inside.filter((c) => c.type === 'application');
+  const prefix = `${file.name}/`;
+  check(JSON.stringify(programs.map((c) => c['bom-ref'].slice(prefix.length)).sort()) ===
+    JSON.stringify([...want.programs].sort()) && JSON.stringify([...graph.get(file['bom-ref']) ?? []]
+    .filter((r) => r.startsWith(prefix)).sort()) === JSON.stringify(programs.map((c) => c['bom-ref']).sort()),
+  `${file.name}: holds ${want.programs.join(', ')}, and depends on each`);
+  for (const program of programs) {
+    const bytes = member(path, program['bom-ref'].slice(prefix.length));
+    check(bytes !== null && program.hashes?.[0]?.content === sha256(bytes) && program.name === program['bom-ref']
+      .split('/').pop() && program.version === version && program.licenses?.[0]?.license?.id === 'MIT',
+    `${program['bom-ref']}: charset ${version} under MIT, its SHA-256 that of the file the artifact holds`);
+  }
+  const linked = inside.filter((c) => c.type === 'library');
+  const names = linked.map((c) => {
+    const purl = PackageURL.fromString(c.purl);
+    return `${purl.name}:${purl.qualifiers.arch}`;
+  }).sort();
+  check(names.length === want.linked.length && want.linked.every((w) => names.filter((n) =>
+    (typeof w === 'string' ? n === w : w.test(n))).length === 1),
+  `${file.name}: the packages linked into its programs are its own target's: ${names.join(', ')}`);
+  for (const program of programs) {
+    check(JSON.stringify([...graph.get(program['bom-ref']) ?? []].sort()) ===
+      JSON.stringify(linked.map((c) => c['bom-ref']).sort()),
+    `${program['bom-ref']}: depends on each package linked into it`);
+  }
+  for (const c of linked) {
     const purl = PackageURL.fromString(c.purl);
     const pkg = `${purl.name}:${purl.qualifiers.arch}`;
     const builtUsing = query(pkg, '${Built-Using}').trim().match(/^(\S+) \(= (\S+)\)$/);
     const [origin, originVersion] = builtUsing ? builtUsing.slice(1)
       : [query(pkg, '${source:Package}'), query(pkg, '${source:Version}')];
     const [ancestor] = c.pedigree?.ancestors ?? [];
-    check(c.name === purl.name && c.version === query(pkg, '${Version}') && purl.version === c.version &&
-      purl.qualifiers.arch === query(pkg, '${Architecture}'),
-    `${file.name}: ${c.name} is at ${c.version}, ${pkg}'s own version and architecture`);
+    check(c.name === purl.name && c.version === query(pkg, '${Version}') && purl.version === c.version,
+      `${file.name}: ${c.name} is at ${c.version}, ${pkg}'s own version`);
     check(ancestor?.name === origin && ancestor.version === originVersion &&
       PackageURL.fromString(ancestor.purl).qualifiers.arch === 'source',
     `${file.name}: ${c.name} is built from ${origin} ${originVersion}`);
     check(c.supplier?.name === 'Debian' && c.licenses?.length === 1 && c.licenses[0].expression,
       `${file.name}: ${c.name} names its supplier and licence`);
-  }
-  if (/-linux-.*\.tar\.gz$/.test(file.name)) {
-    const libc = file.components.find((c) => c.name === 'libc6-dev');
-    check(libc?.version === glibc && /^LGPL-2\.1-or-later( AND |$)/.test(libc.licenses?.[0]?.expression) &&
-      libc.externalReferences?.some((r) => r.type === 'source-distribution' && r.url === glibcSource) &&
-      artifacts.includes(glibcSource),
-    `${file.name}: holds glibc ${glibc}, under the LGPL, its source ${glibcSource} in the release`);
-  }
-  if (/\.(zip|msi)$/.test(file.name)) {
-    check(file.components.some((c) => c.name === 'mingw-w64-i686-dev') &&
-      file.components.some((c) => /^g\+\+-mingw-w64-i686-/.test(c.name)),
-    `${file.name}: holds the MinGW-w64 runtime and GCC's runtime libraries`);
+    if (c.name === 'libc6-dev') {
+      check(/^LGPL-2\.1-or-later( AND |$)/.test(c.licenses[0].expression) &&
+        c.externalReferences?.some((r) => r.type === 'source-distribution' && r.url === glibcSource) &&
+        artifacts.includes(glibcSource), `${file.name}: glibc under the LGPL, its source ${glibcSource} in the release`);
+    }
   }
   if (file.name.endsWith('.deb')) {
-    const needs = bom.dependencies.find((d) => d.ref === file['bom-ref'])?.dependsOn ?? [];
-    const deps = needs.map((ref) => bom.components.find((c) => c['bom-ref'] === ref));
-    const depends = execFileSync('dpkg-deb', ['-f', join(dist, file.name), 'Depends'], { encoding: 'utf8' })
-      .trim().split(/,\s*/).map((r) => r.match(/^(\S+)(?: \((>=|=) (\S+)\))?$/))
-      .map((m) => `${m[1]} ${m[3] ? `${m[2]} ${m[3]}` : ''}`).sort();
-    check(JSON.stringify(deps.map((d) => `${d?.name} ${d?.version ?? ''}`).sort()) ===
-      JSON.stringify(depends) && file.components.length === 1,
-    `${file.name}: depends on ${depends.join(', ')}, and holds only charset`);
+    const deps = (graph.get(file['bom-ref']) ?? []).filter((r) => !r.startsWith(prefix))
+      .map((ref) => bom.components.find((c) => c['bom-ref'] === ref));
+    const arch = run('dpkg-deb', ['-f', path, 'Architecture']).trim();
+    const depends = run('dpkg-deb', ['-f', path, 'Depends']).trim().split(/,\s*/)
+      .map((r) => r.match(/^(\S+)(?: \((>=|=) (\S+)\))?$/))
+      .map((m) => `${m[1]}:${arch} ${m[3] ? `${m[2]} ${m[3]}` : ''}`).sort();
+    check(JSON.stringify(deps.map((d) => `${d?.name}:${d && PackageURL.fromString(d.purl).qualifiers.arch} ` +
+      `${d?.version ?? ''}`).sort()) === JSON.stringify(depends),
+    `${file.name}: depends on ${depends.join(', ')}`);
   }
 }
+// Every component is reached from the release.
+const reached = new Set(['charset']);
+const todo = ['charset'];
+while (todo.length) for (const ref of graph.get(todo.pop()) ?? []) if (!reached.has(ref)) { reached.add(ref); todo.push(ref); }
+const refs = all.filter((c) => !c['bom-ref'].endsWith('/source')).map((c) => c['bom-ref']);
+check(refs.every((r) => reached.has(r)), `the dependencies reach every component from the release: ${
+  refs.filter((r) => !reached.has(r)).join(', ') || 'all'}`);
 process.exit(failed ? 1 : 0);

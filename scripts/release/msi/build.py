@@ -2,7 +2,7 @@
 """Builds the Windows installer from a folder holding charset.exe,
 charsetw.exe, README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt:
 
-    /usr/bin/python3 scripts/msi/build.py VERSION STAGE_DIR OUTPUT.msi
+    /usr/bin/python3 scripts/release/msi/build.py VERSION STAGE_DIR OUTPUT.msi
 
 wixl makes the package; then, through libmsi, the folder is added to the
 system PATH (and taken out at removal), and the codes and the times wixl
@@ -26,7 +26,7 @@ gi.require_version("Libmsi", "1.0")
 from gi.repository import GLib, Libmsi  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(HERE, "..", ".."))
 # Nothing is left in the source tree: no __pycache__ beside icon.py.
 sys.dont_write_bytecode = True
 import icon  # noqa: E402  scripts/icon.py
@@ -34,12 +34,14 @@ import icon  # noqa: E402  scripts/icon.py
 FILES = ["charset.exe", "charsetw.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
 # Stands for the package code while the package is hashed.
 PLACEHOLDER = "{00000000-0000-0000-0000-000000000000}"
-# Fixed for the life of the product: each code below is derived from it.
-NAMESPACE = uuid.UUID("6E1B3C3A-2F8C-4B8E-9D3F-5A0C1E7B2D41")
+# The product's upgrade code, fixed for its life: every version carries it,
+# so that a newer one replaces an older one. The product and package codes
+# are derived from it.
+UPGRADE_CODE = "6E1B3C3A-2F8C-4B8E-9D3F-5A0C1E7B2D41"
 
 
 def code(*parts):
-    return str(uuid.uuid5(NAMESPACE, "\n".join(parts))).upper()
+    return str(uuid.uuid5(uuid.UUID(UPGRADE_CODE), "\n".join(parts))).upper()
 
 
 def query(db, sql):
@@ -72,6 +74,7 @@ def main(version, stage, output):
         subprocess.run(
             # wixl takes a file's name relative to the folder it works in.
             ["wixl", "-a", "x86", "-D", f"Version={version}", "-D", f"ProductCode={product}",
+             "-D", f"UpgradeCode={UPGRADE_CODE}",
              "-D", f"Icon={os.path.relpath(icon_path, stage)}", "-o", os.path.abspath(output),
              os.path.join(HERE, "charset.wxs")],
             check=True, cwd=stage)  # wixl finds the files by their bare names
@@ -85,7 +88,7 @@ def main(version, stage, output):
                   "`Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, "
                   "`Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
     query(db, "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
-              "VALUES ('PathEntry', '=-*PATH', '[~];[INSTALLDIR]', 'Programs')")
+              "VALUES ('PathEntry', '=-*PATH', '[~];[INSTALLDIR]', 'Console')")
     # Where Windows' own installer sequence has these two actions.
     for action, sequence in (("RemoveEnvironmentStrings", 3300), ("WriteEnvironmentStrings", 5200)):
         if not rows(db, f"SELECT `Action` FROM `InstallExecuteSequence` WHERE `Action` = '{action}'"):

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Puts into folder $1 Debian's glibc-source package at version $2, unchanged:
+# Puts into folder $1 Debian's glibc-source package at version $2, unchanged,
+# as file $3 (its name as the archive gives it):
 # the corresponding source of the C library the static programs link. It
 # holds glibc's tree with Debian's patches applied and Debian's packaging
 # (/usr/src/glibc/debian/, whose changelog starts at that version), and one
@@ -8,12 +9,12 @@
 # that index gives, so the file in dist/ is the archive's own. The download
 # is kept in ~/.cache/charset (or $CHARSET_CACHE), so packaging again fetches
 # nothing. Exits 1, saying why, when the package cannot be had.
-#   bash scripts/glibc_source.sh DIST_DIR VERSION
+#   bash scripts/release/glibc_source.sh DIST_DIR VERSION FILE
 set -euo pipefail
 export LC_ALL=C
 dist=$1
 version=$2
-deb=glibc-source_${version#*:}_all.deb
+deb=$3
 cache=${CHARSET_CACHE:-$HOME/.cache/charset}
 mkdir -p "$cache"
 
@@ -24,7 +25,7 @@ indexed() {
 }
 want=$(indexed)
 if [[ -z $want ]]; then
-  apt-get update -q >/dev/null 2>&1 || true
+  apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null 2>&1 || true
   want=$(indexed)
 fi
 if [[ -z $want ]]; then
@@ -39,7 +40,7 @@ if [[ ! -f $cache/$deb ]] || [[ $(sha256sum <"$cache/$deb" | cut -d' ' -f1) != "
   partial=$(mktemp -d)
   chmod 0755 "$partial"
   trap 'rm -rf "$partial"' EXIT
-  (cd "$partial" && apt-get -o APT::Sandbox::User=root download -q "glibc-source=$version") >"$partial/apt.log" 2>&1 ||
+  (cd "$partial" && apt-get -o APT::Sandbox::User=root -o DPkg::Lock::Timeout=600 download -q "glibc-source=$version") >"$partial/apt.log" 2>&1 ||
     { cat "$partial/apt.log" >&2; echo "glibc_source.sh: apt-get download glibc-source=$version failed" >&2; exit 1; }
   mv "$partial/$deb" "$cache/$deb"
 fi

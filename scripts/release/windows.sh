@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the Windows zip and installer of a Windows target: the console and
+# the windowed program, the README written for Windows, the licence and the
+# notices of the libraries linked in, each text with CR LF line ends for
+# Notepad; the zip holds them under one folder, the installer
+# (msi/build.py) puts them into Program Files. Writes into WORK/contents/
+# each program's path and link map, for the bill of materials.
+#   bash scripts/release/windows.sh WORK DIST TARGET
+set -euo pipefail
+work=$1 dist=$2 target=$3
+cd "$(dirname "$0")/../.."
+source scripts/release/facts.bash
+source scripts/release/pack.bash
+zip=$(dist_name zip "$target")
+msi=$(dist_name msi "$target")
+folder=${zip%.zip}
+build=$work/build-${preset[$target]}
+build_preset "$work" "${preset[$target]}"
+mkdir "$work/$folder"
+cp "$work/${preset[$target]}-root/bin/"{charset,charsetw}.exe "$work/$folder/"
+crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
+crlf docs/README-windows.txt "$work/$folder/README.txt"
+crlf LICENSE "$work/$folder/LICENSE.txt"
+/usr/bin/python3 scripts/release/notices.py "$work/$folder/THIRD-PARTY-NOTICES.txt" --crlf \
+  --title "charset $version for Windows: third-party notices" "$build/charset.map" "$build/charsetw.map"
+normalise "$work/$folder" "$work/$folder/"*.exe
+(cd "$work" && find "$folder" -type f | sort | zip -X -D -9 -q "$dist/$zip" -@)
+/usr/bin/python3 scripts/release/msi/build.py "$version" "$work/$folder" "$dist/$msi" >/dev/null
+mkdir -p "$work/contents"
+echo "$folder/charset.exe:$build/charset.map,$folder/charsetw.exe:$build/charsetw.map" >"$work/contents/$zip"
+echo "charset.exe:$build/charset.map,charsetw.exe:$build/charsetw.map" >"$work/contents/$msi"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks the Windows zip in dist/: under one folder, the two programs
+# (runnable), the README written for Windows, the licence and the notices,
+# each text with CR LF line ends, every member at the release's time in UTC;
+# the programs' version resource and icon, read as Windows reads them; the
+# notices of the MinGW-w64 and GCC runtime code linked in; each program
+# writes the exact page under Wine.
+#   bash tests/release/check_zip.sh      (after scripts/package.sh)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source tests/release/common.bash
+win32=charset-$version-win32
+zip=dist/$win32.zip
+echo "-- $zip"
+same "the zip holds the programs, README, licence and notices under one folder, programs runnable" \
+  "-rw-r--r-- $win32/LICENSE.txt
+-rw-r--r-- $win32/README.txt
+-rw-r--r-- $win32/THIRD-PARTY-NOTICES.txt
+-rwxr-xr-x $win32/charset.exe
+-rwxr-xr-x $win32/charsetw.exe" \
+  "$(zipinfo "$zip" | awk '$1 ~ /^-/ {print $1, $NF}')"
+# A zip holds local times; a release's are its time in UTC, whatever zone
+# it was packaged in.
+at_release_time "its members" "$(/usr/bin/python3 -c '
+import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print("%04d-%02d-%02d %02d:%02d:%02d" % i.date_time, i.filename)' "$zip")"
+unzip -q "$zip" -d "$work"
+is_the_licence "LICENSE.txt" "$work/$win32/LICENSE.txt"
+same "README.txt is the README for Windows users" "charset for Windows" \
+  "$(sed -n 1p "$work/$win32/README.txt" | tr -d '\r')"
+same "README.txt is plain text: no Markdown table, heading or link" "" \
+  "$(grep -n -E '^\|.*\|\r?$|^#|\]\(' "$work/$win32/README.txt" || true)"
+for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
+done
+/usr/bin/python3 tests/release/notices_check.py "$work/$win32/THIRD-PARTY-NOTICES.txt" \
+  "g\+\+-mingw-w64-i686-(posix|win32)=$libstdcxx_licence" "gcc-mingw-w64-i686-(posix|win32)=$libgcc_licence" \
+  "mingw-w64-i686-dev=$mingw_licence" || failed=1
+same "winpthreads' licence is among the MinGW-w64 runtime's" 1 \
+  "$(grep -c -E '^- the MinGW-w64 runtime .*, .*\bMIT\b' "$work/$win32/THIRD-PARTY-NOTICES.txt")"
+same "and its copyright notice is there" 1 \
+  "$(tr -d '\r' <"$work/$win32/THIRD-PARTY-NOTICES.txt" | grep -c -x -F 'Files: mingw-w64-libraries/winpthreads/*')"
+declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
+for program in charset charsetw; do
+  same "$program.exe carries its version, no symbols or build time, its subsystem and icon" \
+    "Machine: IMAGE_FILE_MACHINE_I386
+FixedFileVersion: $version.0
+TimeDateStamp: 0
+Symbols: 0
+Subsystem: ${subsystem[$program]}
+CompanyName: The charset authors
+FileDescription: $program: charts a block of 256 Unicode code points as an HTML page
+FileVersion: $version
+InternalName: $program
+LegalCopyright: Copyright (c) 2026 The charset authors. MIT License.
+OriginalFilename: $program.exe
+ProductName: charset
+ProductVersion: $version
+Icon: 16 32 48" \
+    "$(/usr/bin/python3 tests/release/pe_version.py "$work/$win32/$program.exe")"
+  same "$program.exe's icon is the page's grid, pixel for pixel, at each size" "" \
+    "$(/usr/bin/python3 tests/release/icon_check.py "$work/$win32/$program.exe")"
+  writes_the_page "the zip's $program.exe" wine "$work/$win32/$program.exe"
+done
+finish
