@@ -202,7 +202,7 @@ def main():
     parser.add_argument("dist")
     parser.add_argument("--glibc-source", required=True, metavar="FILE")
     parser.add_argument("contents", nargs="*", metavar="ARTIFACT=PROGRAM[:MAP][,...]")
-    args = parser.parse_args()
+    args = parser.parse_intermixed_args()
     contents = {}
     for spec in args.contents:
         artifact, _, programs = spec.partition("=")
