@@ -65,7 +65,7 @@ else
 fi
 
 work=$(mktemp -d /tmp/charset-package.XXXXXX)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work" "${second:-}"' EXIT
 dist=$PWD/dist
 # The Debian builds' logs stay for the checks, which read that the tests ran.
 logs=$PWD/build/release-logs
@@ -75,7 +75,9 @@ mkdir -p "$dist" "$logs"
 # The second packaging, varied as a user's machine varies, goes on beside
 # this one and is compared with it at the end.
 if [[ $check == yes ]]; then
-  second=$work/second
+  # Outside this run's folder, which only root may enter: the second
+  # packaging is another user's.
+  second=$(mktemp -u /tmp/charset-second.XXXXXX)
   bash tests/release/reproducible.sh --package "$second" >"$work/second.log" 2>&1 &
   again=$!
 fi

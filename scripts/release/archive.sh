@@ -12,7 +12,7 @@ source scripts/release/facts.bash
 source scripts/release/pack.bash
 name=$(dist_name archive "$arch")
 folder=${name%.tar.gz}
-build_preset "$work" "${preset[$arch]}"
+build_preset "$work" "${preset[$arch]}" --strip
 root=$work/${preset[$arch]}-root
 mkdir "$work/$folder"
 cp "$root/bin/charset" "$root/share/man/man1/charset.1" "$root/share/doc/charset/README.md" LICENSE \

@@ -19,9 +19,9 @@ targz() {
   tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner -C "$1" -cf - "$2" | gzip -9 --no-name
 }
 # Builds preset $2 in a fresh folder of its own, $1/build-PRESET, and
-# installs it, stripped, into $1/PRESET-root.
+# installs it into $1/PRESET-root, with the install options that follow.
 build_preset() {
   cmake --preset "$2" -B "$1/build-$2" >/dev/null
   cmake --build "$1/build-$2" -j2 >/dev/null
-  cmake --install "$1/build-$2" --prefix "$1/$2-root" --strip >/dev/null
+  cmake --install "$1/build-$2" --prefix "$1/$2-root" "${@:3}" >/dev/null
 }

@@ -15,6 +15,7 @@ zip=$(dist_name zip "$target")
 msi=$(dist_name msi "$target")
 folder=${zip%.zip}
 build=$work/build-${preset[$target]}
+# The linker strips the Windows programs: strip would stamp its own time.
 build_preset "$work" "${preset[$target]}"
 mkdir "$work/$folder"
 cp "$work/${preset[$target]}-root/bin/"{charset,charsetw}.exe "$work/$folder/"

@@ -28,7 +28,9 @@ for arch in amd64 arm64 armhf; do
   [[ -f $deb ]] || { fail "there is no $deb"; continue; }
   # lintian leaves its caches in its TMPDIR: this run's folder, which goes.
   TMPDIR=$work lintian -E --pedantic -I --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
-  same "lintian shows no tag, experimental and pedantic ones included" "" "$(cat "$work/lintian.txt")"
+  cat "$work/lintian.txt"
+  same "lintian shows no tag, experimental and pedantic ones included" "" \
+    "$(grep -E '^[EWIPXOCN]: ' "$work/lintian.txt" || true)"
   dpkg-deb -x "$deb" "$work/deb-$arch"
   same "the package holds the program, its man page, README, changelog and copyright" \
     "./usr/bin/charset

@@ -26,9 +26,9 @@ $msi_upgrade_code $version 0" \
   "$(table Upgrade | awk -F'\t' '{print $1, ($2 == "" ? 0 : $2), ($3 == "" ? 0 : $3)}' | sort)"
 same "each program is a component of its own, keyed by it, the documents one more" \
   "$msi_components" \
-  "$(table Component | sort | while IFS=$'\t' read -r id guid _ _ _ key; do
+  "$(table Component | awk -F'\t' '{print $1, $2, $6}' | sort | while read -r id guid key; do
        echo "$id $guid $key $(table File | awk -F'\t' -v c="$id" -v k="$key" '$2 == c && $1 != k {print $1}' |
-         tr '\n' ' ' | sed 's/ $//')" | sed 's/ $//'
+         tr '\n' ' ')" | sed 's/ *$//'
      done)"
 same "all of them in one folder, Program Files\\charset, the programs versioned" \
   "INSTALLDIR charset
@@ -38,7 +38,7 @@ THIRD_PARTY_NOTICES.txt THIRD-PARTY-NOTICES.txt
 charset.exe charset.exe $version.0
 charsetw.exe charsetw.exe $version.0" \
   "$(table Directory | awk -F'\t' '$1 == "INSTALLDIR" {print $1, $3}'
-     table File | awk -F'\t' '{n = $3; sub(/^.*\|/, "", n); print $1, n, $5}' | sed 's/ *$//' | sort -f)"
+     table File | awk -F'\t' '{n = $3; sub(/^.*\|/, "", n); print $1, n, $5}' | sed 's/ *$//' | sort)"
 same "it adds its folder to the system PATH with the console program, and takes it out at removal" \
   "PathEntry	=-*PATH	[~];[INSTALLDIR]	Console
 RemoveEnvironmentStrings 3300

@@ -24,7 +24,7 @@ same "the zip holds the programs, README, licence and notices under one folder, 
 at_release_time "its members" "$(/usr/bin/python3 -c '
 import sys, zipfile
 for i in zipfile.ZipFile(sys.argv[1]).infolist():
-    print("%04d-%02d-%02d %02d:%02d:%02d" % i.date_time, i.filename)' "$zip")"
+    print("%04d-%02d-%02d %02d:%02d:%02d" % i.date_time, i.filename)' "$zip")" zip
 unzip -q "$zip" -d "$work"
 is_the_licence "LICENSE.txt" "$work/$win32/LICENSE.txt"
 same "README.txt is the README for Windows users" "charset for Windows" \

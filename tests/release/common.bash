@@ -72,10 +72,12 @@ links_are_shipped() {
   same "$1 links to no file that does not ship with it" "" "$missing"
 }
 # The time of every member of an archive listing ("TIME NAME" a line) is
-# the release's.
+# the release's; a zip's ($3 = zip) rounded up to its two seconds.
 at_release_time() {
-  local expected
-  expected=$(date -u -d "@$(release_epoch)" '+%Y-%m-%d %H:%M:%S')
+  local expected epoch
+  epoch=$(release_epoch)
+  [[ ${3:-} != zip ]] || epoch=$((epoch + epoch % 2))
+  expected=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
   same "$1: every member has the release's time, $expected UTC" "" \
     "$(grep -v -F "$expected" <<<"$2" || true)"
 }

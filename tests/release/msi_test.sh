@@ -83,7 +83,9 @@ for arch in win32 win64; do
   rm "$folder/charsetw.exe"
   same "$arch: with charsetw.exe deleted, its component is broken" 2 \
     "$(w "$work/component_state.exe" "$product" "$windowed" | tr -d '\r' | cut -d' ' -f1)"
-  w msiexec /fp "$msi" /qn
+  # The repair Windows offers (msiexec /f, whose default mode is pecms);
+  # Wine's msiexec /f finds no product, so the same through its properties.
+  w msiexec /i "$msi" REINSTALL=ALL REINSTALLMODE=pecms /qn
   same "$arch: a repair brings it back, the very file" "" "$(cmp "$folder/charsetw.exe" "$work/stage/charsetw.exe" 2>&1)"
   same "$arch: and its component is whole again" 3 \
     "$(w "$work/component_state.exe" "$product" "$windowed" | tr -d '\r' | cut -d' ' -f1)"
