@@ -22,7 +22,7 @@ readme_commands() {
   # xdg-open PAGE: the page the README opens is the exact one.
   block=$(sed -E 's/^xdg-open (.*)$/cmp -- \1 "$golden"/' <<<"$block")
   # Whatever asks is answered yes, as a user answers apt-get.
-  if (cd "$dir" && yes 2>/dev/null | golden=$golden bash -e -c "$block" >"$dir.log" 2>&1); then
+  if (cd "$dir" && golden=$golden bash -e -c "$block" < <(yes 2>/dev/null) >"$dir.log" 2>&1); then
     ok "the README's commands for $name run as written (each page it opens is the exact one, where it says):
 $(sed 's/^/    /' <<<"$block")"
   else
