@@ -129,10 +129,10 @@ sums=$(dist_name sums)
 ls -l "$dist"
 [[ $check == yes ]] || exit 0
 status=0
-bash tests/release/check.sh || status=1
+bash tests/release/check.sh || { echo "FAILED: tests/release/check.sh"; status=1; }
 echo "-- packaged again, as another user, elsewhere and later, byte for byte"
-wait "$again" || status=1
+wait "$again" || { echo "FAILED: the second packaging"; status=1; }
 cat "$work/second.log"
-bash tests/release/reproducible.sh --compare "$second" || status=1
+bash tests/release/reproducible.sh --compare "$second" || { echo "FAILED: the comparison"; status=1; }
 ((status == 0)) || refuse "some release checks failed: no release"
 echo "package.sh: every check passed"

@@ -9,7 +9,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C.UTF-8
 logs=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$logs"' EXIT
+trap 'rm -rf "$logs"' EXIT
 status=0
 # The two life cycles wait mostly on Wine and apt: they run beside.
 bash tests/release/msi_test.sh >"$logs/msi_test.log" 2>&1 &
@@ -31,3 +31,4 @@ wait "$deb" || status=1
 cat "$logs/install_deb.log"
 ((status == 0)) || { echo "FAILED: some release checks failed"; exit 1; }
 echo "Every release artifact checks out."
+exit 0
