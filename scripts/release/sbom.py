@@ -153,7 +153,7 @@ def sbom(output, version, dist, glibc_source, contents):
             graph[name] = []
             continue
         inside, graph[name] = [], []
-        for program, _, link_map in (spec.partition(":") for spec in contents.get(name, [])):
+        for program, _, link_map in (entry.partition(":") for entry in contents.get(name, [])):
             ref = f"{name}/{program.lstrip('./')}"
             inside.append(dict(charset, **{
                 "bom-ref": ref, "name": os.path.basename(program),
@@ -204,8 +204,8 @@ def main():
     parser.add_argument("contents", nargs="*", metavar="ARTIFACT=PROGRAM[:MAP][,...]")
     args = parser.parse_intermixed_args()
     contents = {}
-    for spec in args.contents:
-        artifact, _, programs = spec.partition("=")
+    for entry in args.contents:
+        artifact, _, programs = entry.partition("=")
         contents[artifact] = programs.split(",")
     sbom(args.output, args.version, args.dist, args.glibc_source, contents)
 
