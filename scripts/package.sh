@@ -78,7 +78,10 @@ if [[ $check == yes ]]; then
   # Outside this run's folder, which only root may enter: the second
   # packaging is another user's.
   second=$(mktemp -u /tmp/charset-second.XXXXXX)
-  bash tests/release/reproducible.sh --package "$second" >"$work/second.log" 2>&1 &
+  # Its status is kept in a file: a waited-for job's status is not to be
+  # relied on after the hundreds of processes the packaging starts.
+  (bash tests/release/reproducible.sh --package "$second" >"$work/second.log" 2>&1
+   echo $? >"$work/second.status") &
   again=$!
 fi
 
@@ -131,7 +134,8 @@ ls -l "$dist"
 status=0
 bash tests/release/check.sh || { echo "FAILED: tests/release/check.sh"; status=1; }
 echo "-- packaged again, as another user, elsewhere and later, byte for byte"
-wait "$again" || { echo "FAILED: the second packaging"; status=1; }
+wait "$again" || true
+[[ $(cat "$work/second.status" 2>/dev/null) == 0 ]] || { echo "FAILED: the second packaging"; status=1; }
 cat "$work/second.log"
 bash tests/release/reproducible.sh --compare "$second" || { echo "FAILED: the comparison"; status=1; }
 ((status == 0)) || refuse "some release checks failed: no release"
