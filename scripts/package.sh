@@ -65,25 +65,12 @@ else
 fi
 
 work=$(mktemp -d /tmp/charset-package.XXXXXX)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work" "${second:-}"' EXIT
+trap 'rm -rf "$work"' EXIT
 dist=$PWD/dist
 # The Debian builds' logs stay for the checks, which read that the tests ran.
 logs=$PWD/build/release-logs
 rm -rf "$dist" "$logs"
 mkdir -p "$dist" "$logs"
-
-# The second packaging, varied as a user's machine varies, goes on beside
-# this one and is compared with it at the end.
-if [[ $check == yes ]]; then
-  # Outside this run's folder, which only root may enter: the second
-  # packaging is another user's.
-  second=$(mktemp -u /tmp/charset-second.XXXXXX)
-  # Its status is kept in a file: a waited-for job's status is not to be
-  # relied on after the hundreds of processes the packaging starts.
-  (bash tests/release/reproducible.sh --package "$second" >"$work/second.log" 2>&1
-   echo $? >"$work/second.status") &
-  again=$!
-fi
 
 echo "-- Source release"
 tree=$(bash scripts/release/source.sh "$work" "$dist")
@@ -134,9 +121,6 @@ ls -l "$dist"
 status=0
 bash tests/release/check.sh || { echo "FAILED: tests/release/check.sh"; status=1; }
 echo "-- packaged again, as another user, elsewhere and later, byte for byte"
-wait "$again" || true
-[[ $(cat "$work/second.status" 2>/dev/null) == 0 ]] || { echo "FAILED: the second packaging"; status=1; }
-cat "$work/second.log"
-bash tests/release/reproducible.sh --compare "$second" || { echo "FAILED: the comparison"; status=1; }
+bash tests/release/reproducible.sh || { echo "FAILED: the second packaging"; status=1; }
 ((status == 0)) || refuse "some release checks failed: no release"
 echo "package.sh: every check passed"
