@@ -51,7 +51,8 @@ is_the_licence() {
   same "$1 is the MIT licence of charset" "$licence_sha256" "$(tr -d '\r' <"$2" | sha256sum | cut -d' ' -f1)"
 }
 # The man page $2 is charset's, of this release's date, and mandoc finds
-# nothing in it (its notes on this machine's own index aside).
+# nothing in it (its notes on this machine's own manuals aside: an old
+# index, or a page SEE ALSO names that this machine lacks).
 man_page_is_the_man_page() {
   local text
   text=$(cat "$2")
@@ -60,7 +61,7 @@ man_page_is_the_man_page() {
 .Dt CHARSET 1
 .Nm charset" "$(grep -E '^\.(Dd|Dt) ' <<<"$text"; grep -m1 -E '^\.Nm ' <<<"$text")"
   same "mandoc -T lint -W all finds nothing in $1" "" \
-    "$(mandoc -T lint -W all <<<"$text" 2>&1 | grep -v 'outdated mandoc.db' || true)"
+    "$(mandoc -T lint -W all <<<"$text" 2>&1 | grep -v -E 'outdated mandoc.db|referenced manual not found' || true)"
 }
 # Every relative link of the Markdown or text file $2 names a file in
 # folder $3, where it ships.
