@@ -20,7 +20,9 @@ build_preset "$work" "${preset[$target]}"
 mkdir "$work/$folder"
 cp "$work/${preset[$target]}-root/bin/"{charset,charsetw}.exe "$work/$folder/"
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
-crlf docs/README-windows.txt "$work/$folder/README.txt"
+# The README names this release's own files.
+sed "s/charset-VERSION-/charset-$version-/g" docs/README-windows.txt >"$work/README.txt"
+crlf "$work/README.txt" "$work/$folder/README.txt"
 crlf LICENSE "$work/$folder/LICENSE.txt"
 /usr/bin/python3 scripts/release/notices.py "$work/$folder/THIRD-PARTY-NOTICES.txt" --crlf \
   --title "charset $version for Windows: third-party notices" "$build/charset.map" "$build/charsetw.map"

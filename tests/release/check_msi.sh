@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the Windows installer in dist/ by its tables, against what must
-# hold from release to release: its upgrade code; one component per
-# program, keyed by it, and one for the documents, each with its GUID; the
-# programs' versions; the PATH entry; nothing to modify and the programs'
-# icon in the list of apps; the cabinet inside it, holding the very files
-# of the zip. Its package code is the finished package's own. The installer
-# as a user meets it, under Wine: msi_test.sh.
+# hold from release to release: its name, maker and upgrade code, per
+# machine, nothing to modify and the programs' icon in the list of apps;
+# one component per program, keyed by it, and one for the documents, each
+# with its GUID; the programs' versions; the PATH entry; the icon pixel for
+# pixel; the cabinet inside it, holding the very files of the zip. Its
+# package code is the finished package's own. The installer as a user
+# meets it, under Wine: msi_test.sh.
 #   bash tests/release/check_msi.sh      (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,12 +15,21 @@ win32=charset-$version-win32
 msi=dist/$win32.msi
 echo "-- $msi"
 table() { msiinfo export "$msi" "$1" | tr -d '\r' | tail -n +4; }
-same "it is charset $version, with charset's upgrade code, per machine" \
-  "charset $version
-UpgradeCode $msi_upgrade_code
-ALLUSERS 1" \
-  "$(msiinfo suminfo "$msi" | sed -n 's/^Subject: //p'
-     table Property | awk -F'\t' '$1 == "UpgradeCode" || $1 == "ALLUSERS" {print $1, $2}' | sort -r)"
+same "it is charset $version by the charset authors, for 32-bit Windows, in English" \
+  "Subject: charset $version
+Author: The charset authors
+Template: Intel;1033" "$(msiinfo suminfo "$msi" | grep -E '^(Subject|Author|Template): ')"
+same "with charset's upgrade code, per machine, nothing to modify, the programs' icon in the list of apps" \
+  "ALLUSERS 1
+ARPNOMODIFY 1
+ARPPRODUCTICON charset.ico
+Manufacturer The charset authors
+ProductLanguage 1033
+ProductName charset
+ProductVersion $version
+SecureCustomProperties WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED
+UpgradeCode $msi_upgrade_code" \
+  "$(table Property | awk -F'\t' '$1 != "ProductCode" {print $1, $2}' | LC_ALL=C sort)"
 same "its upgrade finds older versions of charset by that code, and refuses newer ones" \
   "$msi_upgrade_code 0 $version
 $msi_upgrade_code $version 0" \
@@ -45,10 +55,6 @@ RemoveEnvironmentStrings 3300
 WriteEnvironmentStrings 5200" \
   "$(table Environment
      table InstallExecuteSequence | awk -F'\t' '$1 ~ /EnvironmentStrings$/ {print $1, $3}' | sort)"
-same "it has nothing to modify, and shows the programs' icon in the list of apps" \
-  "ARPNOMODIFY 1
-ARPPRODUCTICON charset.ico" \
-  "$(table Property | awk -F'\t' '$1 ~ /^ARP/ {print $1, $2}' | sort)"
 msiinfo extract "$msi" Icon.charset.ico >"$work/charset.ico"
 same "the icon it shows is the page's grid, pixel for pixel" "" \
   "$(/usr/bin/python3 tests/release/icon_check.py "$work/charset.ico")"
