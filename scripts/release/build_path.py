@@ -8,14 +8,25 @@ only that folder on its PATH fails as a clean build machine's would when
 Build-Depends lacks a tool (cmake, say); git, which no Build-Depends names,
 is not there either.
 
+With --read, the build is over, and FOLDER's links are not made: instead
+every file the build opened or ran (READ, the build's strace log) must be
+of those packages. This finds what the PATH cannot: a library or header
+whose package Build-Depends lacks (libgtest-dev, say), or a program run by
+its full path.
+
     /usr/bin/python3 scripts/release/build_path.py FOLDER [--host-arch ARCH] [--profile NAME]...
+        [--read READ]
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 
-from debian import deb822
+sys.dont_write_bytecode = True
+from debian import deb822  # noqa: E402
+
+from linked import dpkg_owners  # noqa: E402
 
 
 def installed():
@@ -63,6 +74,7 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--host-arch")
     parser.add_argument("--profile", action="append", default=[])
+    parser.add_argument("--read")
     args = parser.parse_args()
     with open("debian/control", encoding="utf-8") as f:
         source = next(deb822.Sources.iter_paragraphs(f))
@@ -86,6 +98,9 @@ def main():
         roots.append(f"g++-{triplet}")
     roots += [name for name, (essential, _, _) in packages.items() if essential]
     names = sorted(closure(roots, packages, provides))
+    if args.read:
+        check_read(args.read, set(names))
+        return
     listed = subprocess.run(["dpkg", "-L", *(f"{n}:{packages[n][2]}" for n in names)], check=True, capture_output=True, text=True).stdout
     os.makedirs(args.folder)
     for path in sorted(set(listed.splitlines())):
@@ -93,6 +108,45 @@ def main():
         if folder in ("/bin", "/sbin", "/usr/bin", "/usr/sbin") and os.access(path, os.X_OK) \
                 and not os.path.isdir(path) and not os.path.lexists(os.path.join(args.folder, program)):
             os.symlink(path, os.path.join(args.folder, program))
+
+
+def check_read(trace, allowed):
+    """Fails, naming them, if the build read files of other packages than
+    the allowed ones."""
+    paths = set()
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            # "PID openat(AT_FDCWD, "/usr/include/stdio.h", O_RDONLY) = 3",
+            # "PID execve("/usr/bin/cmake", [...]) = 0": the successful ones.
+            # Of what was opened, what a build takes in: headers, and the
+            # static and development libraries (libNAME.a, libNAME.so) and
+            # objects it links. Configuration, locale data, a library's
+            # runtime file and a Perl module are read by whatever tool
+            # happens to be installed, or found while the linker searches
+            # its folders, and say nothing of need.
+            match = re.search(r'(?:(execve)\(|(?:openat\(\w+, |open\())"(/[^"]*)"', line)
+            if match and (match.group(1) or re.search(r"\.(h|hh|hpp|hxx|o)$|/lib[^/]*\.(a|so)$|^/usr/include/",
+                                                        match.group(2))):
+                paths.add(os.path.normpath(match.group(2)))
+    # Folders are shared by many packages and say nothing of what was used.
+    files = sorted(p for p in paths if os.path.isfile(p))
+    owners = {}
+    for start in range(0, len(files), 500):
+        owners.update(dpkg_owners(files[start:start + 500]))
+    unowned = [p for p in files if p not in owners]
+    for start in range(0, len(unowned), 500):
+        real = dpkg_owners(sorted({os.path.realpath(p) for p in unowned[start:start + 500]}))
+        owners.update({p: real[os.path.realpath(p)] for p in unowned[start:start + 500]
+                       if os.path.realpath(p) in real})
+    outside = {}
+    for path, package in sorted(owners.items()):
+        names = [name.strip().split(":")[0] for name in package.split(",")]
+        if not any(name in allowed for name in names):
+            outside.setdefault(package, path)
+    if outside:
+        sys.exit("build_path.py: the build used packages that Build-Depends, build-essential and the "
+                 "essential packages do not bring: " +
+                 "; ".join(f"{package} ({path})" for package, path in sorted(outside.items())))
 
 
 if __name__ == "__main__":

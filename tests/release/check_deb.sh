@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the three Debian packages in dist/: lintian finds no tag at all,
 # experimental and pedantic ones included; each holds the program, man page,
-# README and copyright, is Multi-Arch foreign, depends on the libraries its
-# program needs, passes hardening-check, and its program (an ARM one under
-# qemu-user) writes the exact page; the 32-bit program uses the large-file
-# and 64-bit-time calls; the native package's build ran the tests.
+# README and copyright, all of the release's time, is Multi-Arch foreign,
+# depends on the libraries its program needs, passes hardening-check, and
+# its program (an ARM one under qemu-user) writes the exact page; the
+# 32-bit program uses the large-file and 64-bit-time calls; the native
+# package's build ran the tests.
 #   bash tests/release/check_deb.sh      (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -39,6 +40,9 @@ for arch in amd64 arm64 armhf; do
 ./usr/share/doc/charset/copyright
 ./usr/share/man/man1/charset.1.gz" \
     "$(cd "$work/deb-$arch" && find . -type f | sort)"
+  at_release_time "its files and control files" \
+    "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{print $4, $5, $6}'
+       dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time | awk '{print $4, $5, $6}')"
   same "it is charset $version for $arch, Multi-Arch foreign" "charset $version $arch foreign" \
     "$(dpkg-deb -f "$deb" Package Version Architecture Multi-Arch | cut -d' ' -f2 | xargs)"
   extra=()
