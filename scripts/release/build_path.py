@@ -26,7 +26,7 @@ import sys
 sys.dont_write_bytecode = True
 from debian import deb822  # noqa: E402
 
-from linked import dpkg_owners  # noqa: E402
+from linked import known_owners  # noqa: E402
 
 
 def installed():
@@ -130,14 +130,7 @@ def check_read(trace, allowed):
                 paths.add(os.path.normpath(match.group(2)))
     # Folders are shared by many packages and say nothing of what was used.
     files = sorted(p for p in paths if os.path.isfile(p))
-    owners = {}
-    for start in range(0, len(files), 500):
-        owners.update(dpkg_owners(files[start:start + 500]))
-    unowned = [p for p in files if p not in owners]
-    for start in range(0, len(unowned), 500):
-        real = dpkg_owners(sorted({os.path.realpath(p) for p in unowned[start:start + 500]}))
-        owners.update({p: real[os.path.realpath(p)] for p in unowned[start:start + 500]
-                       if os.path.realpath(p) in real})
+    owners = known_owners(files)
     outside = {}
     for path, package in sorted(owners.items()):
         names = [name.strip().split(":")[0] for name in package.split(",")]

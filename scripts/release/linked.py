@@ -87,20 +87,30 @@ def dpkg_owners(paths):
     return found
 
 
-def owners(paths):
+def known_owners(paths):
     """The package (with its architecture where it has one) that installed
-    each path, by the path as the link named it or else as the link to it
-    resolves."""
+    each path dpkg knows, by the path as it is named or else as the links
+    to it resolve."""
+    normal = dpkg_owners(sorted({os.path.normpath(p) for p in paths}))
+    missing = [p for p in paths if os.path.normpath(p) not in normal]
+    real = dpkg_owners(sorted({os.path.realpath(p) for p in missing})) if missing else {}
+    found = {}
+    for p in paths:
+        package = normal.get(os.path.normpath(p)) or real.get(os.path.realpath(p))
+        if package:
+            found[p] = package
+    return found
+
+
+def owners(paths):
+    """known_owners of paths the link named: each must have one."""
     asked = sorted({p for p in paths if p not in OWNERS})
     if asked:
-        normal = dpkg_owners(sorted({os.path.normpath(p) for p in asked}))
-        missing = [p for p in asked if os.path.normpath(p) not in normal]
-        real = dpkg_owners(sorted({os.path.realpath(p) for p in missing})) if missing else {}
+        found = known_owners(asked)
         for p in asked:
-            package = normal.get(os.path.normpath(p)) or real.get(os.path.realpath(p))
-            if not package:
+            if p not in found:
                 sys.exit(f"linked.py: no Debian package installed {p}")
-            OWNERS[p] = package
+        OWNERS.update(found)
     return {p: OWNERS[p] for p in paths}
 
 
