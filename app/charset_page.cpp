@@ -66,7 +66,7 @@ bool WriteCharsetPage() {
   AssignText(page, name.c_str());
   OpenForOutput(page);
   if (TakeIoError() != 0) {
-    ShowMessage(kCreationFailed, MessageKind::kError);
+    ShowMessage(kCreationFailed);
     return false;
   }
 
@@ -124,7 +124,7 @@ bool WriteCharsetPage() {
   // rather than pass it off as the chart.
   if (TakeIoError() != 0) {
     TheOs().RemoveFile(name.c_str());
-    ShowMessage(kWriteFailed, MessageKind::kError);
+    ShowMessage(kWriteFailed);
     return false;
   }
   return true;

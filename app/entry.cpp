@@ -15,9 +15,11 @@ constexpr std::string_view kArgumentRequired =
     "Une valeur hexa comprise entre 00 et FF est requise.";
 
 int Run() {
+  // Without a block there is no page: a script that goes on to open it must
+  // learn that this run failed.
   if (CommandArgument(1).size() != 2) {
-    ShowMessage(kArgumentRequired, MessageKind::kNotice);
-    return 0;
+    ShowMessage(kArgumentRequired);
+    return 1;
   }
   return WriteCharsetPage() ? 0 : 1;
 }

@@ -3,11 +3,10 @@
 #include "runtime/os.h"
 #include "runtime/text_output.h"
 
-void ShowMessage(std::string_view message, MessageKind kind) {
+void ShowMessage(std::string_view message) {
   Os& os = TheOs();
   if (os.Windowed() && StandardOutput.handle == kInvalidHandle) {
-    os.ShowBox(message, "charset",
-               kind == MessageKind::kError ? BoxKind::kError : BoxKind::kInformation);
+    os.ShowBox(message, "charset", BoxKind::kError);
     return;
   }
   WriteString(StandardOutput, message);

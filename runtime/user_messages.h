@@ -6,14 +6,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
-enum class MessageKind : std::uint8_t { kNotice, kError };
-
 // One message line, in the console code page: written on StandardOutput and
-// ended with CR LF, or shown in a box captioned "charset".
-void ShowMessage(std::string_view message, MessageKind kind);
+// ended with CR LF, or shown in an error box captioned "charset". Every
+// message tells of a run that failed.
+void ShowMessage(std::string_view message);
 
 // The failure report, finished (its line ends CR LF): written straight to the
 // standard output handle in one call, or shown in an "Application Error" box.

@@ -11,7 +11,6 @@ namespace {
 
 constexpr BoxKind kReportBox = BoxKind::kFailureReport;
 constexpr BoxKind kErrorBox = BoxKind::kError;
-constexpr BoxKind kInformationBox = BoxKind::kInformation;
 
 struct Case {
   const char* what;
@@ -66,17 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              true,
              {},
-             0,
+             1,
              std::string(kArgumentRequired),
              {}},
-        Case{
-            "windowed argument message in a box",
-            true,
-            false,
-            {},
-            0,
-            "",
-            {{"Une valeur hexa comprise entre 00 et FF est requise.", "charset", kInformationBox}}},
+        Case{"windowed argument message in a box",
+             true,
+             false,
+             {},
+             1,
+             "",
+             {{"Une valeur hexa comprise entre 00 et FF est requise.", "charset", kErrorBox}}},
         Case{"windowed creation failure to standard output",
              true,
              true,
@@ -92,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              {{std::string(kCreationFailed.substr(0, kCreationFailed.size() - 2)), "charset",
                kErrorBox}}},
-        Case{"console program without standard output shows no box", false, false, {}, 0, "", {}},
+        Case{"console program without standard output shows no box", false, false, {}, 1, "", {}},
         Case{"console report", false, true, {"zz"}, 1, kReport, {}}));
 
 TEST(WindowedReport, WriteFailureWithoutStandardOutputIsABox) {
