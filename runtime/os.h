@@ -13,7 +13,7 @@ using OsHandle = std::intptr_t;
 constexpr OsHandle kInvalidHandle = -1;
 
 // What a message box of the windowed program tells its user.
-enum class BoxKind : std::uint8_t { kInformation, kError, kFailureReport };
+enum class BoxKind : std::uint8_t { kError, kFailureReport };
 
 // Where a piece of code lies: the file name of the module holding it, without
 // its folder, and its offset from the start of that module's image. The name
@@ -43,15 +43,18 @@ class Os {
   // Each of these returns 0, or the system's error code unchanged.
   virtual int WriteFile(OsHandle handle, const char* data, std::size_t size) = 0;
   virtual int CloseHandle(OsHandle handle) = 0;
+  // Removes the file that was written under this name, so no part of it is
+  // left anywhere; what is no file of the program's own (a device) stays.
   virtual int RemoveFile(const char* name) = 0;
 
   // True for the windowed Windows program: it has no console of its own, so
   // what it tells the user appears in message boxes.
   virtual bool Windowed() = 0;
   // Shows the text in a message box and returns once the user answers it.
-  // The information and error messages come in the console's code page, as
-  // they are written on standard output; the failure report is shown as it
-  // is, since what it quotes came from the command line.
+  // The messages come in the console's code page, as they are written on
+  // standard output; the failure report is shown as it is, since what it
+  // quotes came from the command line. Asks for no memory of its own: the
+  // report may be shown because none is left.
   virtual void ShowBox(std::string_view text, const char* caption, BoxKind kind) = 0;
 
   virtual CodeLocation LocateCode(const void* address) = 0;

@@ -7,6 +7,7 @@
 #endif
 
 #include "runtime/command_line.h"
+#include "runtime/failure_report.h"
 #include "runtime/os.h"
 
 namespace {
@@ -80,14 +81,19 @@ class Win32Os final : public Os {
 
   bool Windowed() override { return CHARSET_WINDOWED != 0; }
 
+  // The text is copied into a buffer of the program's own, not the heap:
+  // the report of running out of memory comes this way too. Every text shown,
+  // a message or the report, fits in the report's own size.
   void ShowBox(std::string_view text, const char* caption, BoxKind kind) override {
-    std::string shown(text);
+    static char shown[kReportBufferSize];
+    std::size_t size = text.size() < sizeof shown ? text.size() : sizeof shown - 1;
+    CopyMemory(shown, text.data(), size);
+    shown[size] = '\0';
     UINT style = MB_OK | MB_ICONERROR;
-    if (kind == BoxKind::kInformation) style = MB_OK | MB_ICONINFORMATION;
     if (kind == BoxKind::kFailureReport) style |= MB_TASKMODAL;
     // A box reads the ANSI code page; the messages are kept in the console's.
-    if (kind != BoxKind::kFailureReport) OemToCharA(shown.c_str(), shown.data());
-    MessageBoxA(nullptr, shown.c_str(), caption, style);
+    if (kind != BoxKind::kFailureReport) OemToCharA(shown, shown);
+    MessageBoxA(nullptr, shown, caption, style);
   }
 
   CodeLocation LocateCode(const void* address) override {

@@ -4,14 +4,34 @@
 // Another program cannot compare a box's icon with a stock one, as icon
 // handles belong to the process that loaded them; so the box is read from a
 // second thread of this one, which then answers it. One line a box:
-//   KIND: caption "CAPTION", icon NAME, buttons NAME..., TASKMODAL|APPLMODAL
+//   KIND: caption "CAPTION", icon NAME, buttons NAME..., TASKMODAL|APPLMODAL,
+//   N allocations
+// where N counts what the program's own code asked of the heap on the way
+// to the box (the system's calls beneath are not counted): the failure
+// report is shown when no memory may be left.
 // Run under Wine with a display (xvfb-run).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "runtime/os.h"
+
+namespace {
+// Set while the showing thread is inside ShowBox.
+DWORD countedThread = 0;
+long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (GetCurrentThreadId() == countedThread) ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,16 +101,23 @@ DWORD WINAPI Reader(LPVOID param) {
 void Show(const char* name, Os& os, const char* caption, BoxKind kind) {
   Look look;
   look.caption = caption;
+  // As long as a report may be, so no copy of it could fit in a string's
+  // own room.
+  const std::string text(259, 'x');
   HANDLE reader = CreateThread(nullptr, 0, Reader, &look, 0, nullptr);
-  os.ShowBox("text", caption, kind);
+  allocations = 0;
+  countedThread = GetCurrentThreadId();
+  os.ShowBox(text, caption, kind);
+  countedThread = 0;
   WaitForSingleObject(reader, 40000);
   CloseHandle(reader);
   if (!look.seen) {
     std::printf("%s: no box\n", name);
     return;
   }
-  std::printf("%s: caption \"%s\", icon %s, buttons%s, %s\n", name, caption, look.icon.c_str(),
-              look.buttons.c_str(), look.taskModal ? "TASKMODAL" : "APPLMODAL");
+  std::printf("%s: caption \"%s\", icon %s, buttons%s, %s, %ld allocations\n", name, caption,
+              look.icon.c_str(), look.buttons.c_str(), look.taskModal ? "TASKMODAL" : "APPLMODAL",
+              allocations);
 }
 
 }  // namespace
@@ -99,7 +126,6 @@ int main(int argc, char** argv) {
   ownWindow = CreateWindowA("STATIC", "box_look", 0 /* an overlapped window */, 0, 0, 10, 10,
                             nullptr, nullptr, nullptr, nullptr);
   Os& os = RealOs(argc, argv);
-  Show("information", os, "charset", BoxKind::kInformation);
   Show("error", os, "charset", BoxKind::kError);
   Show("failure report", os, "Application Error", BoxKind::kFailureReport);
   DestroyWindow(ownWindow);

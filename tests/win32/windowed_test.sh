@@ -44,22 +44,28 @@ answer() {
 # one alone, before two start at once.
 wine "$work/box_text.exe" "no such box" 0 >/dev/null 2>&1
 
-echo "-- charsetw.exe zz: the failure report in a box"
-fresh report
-wine ../charsetw.exe zz >out.txt &
-program=$!
-box=$(wine ../box_text.exe "Application Error" 60)
-head="Application Error"$'\n'"Exception EConvertError in module charsetw.exe at "
-offset=${box:${#head}:8}
-same "the box is captioned Application Error and holds the two lines of the report" \
-  "$head$offset."$'\r\n'"'\$zz00' is not a valid integer value." \
-  "$box"
-[[ $offset =~ ^[0-9A-F]{8}$ ]] || fail "the offset $offset is not eight hexadecimal digits"
-answer "Application Error"
-finish $program
-same "answered, the program ends with status 1" 1 $?
-same "nothing reaches standard output" "" "$(cat out.txt)"
-same "no file is created" "out.txt" "$(ls)"
+# The prefix is quoted as it was typed: é in a UTF-8 terminal reaches the
+# program as the ANSI code page's 0xE9, which the box shows as é again.
+n=0
+for typed in zz é0; do
+  echo "-- charsetw.exe $typed: the failure report in a box"
+  fresh "report-$((++n))"
+  LC_ALL=C.UTF-8 wine ../charsetw.exe "$typed" >out.txt &
+  program=$!
+  box=$(wine ../box_text.exe "Application Error" 60)
+  head="Application Error"$'\n'"Exception EConvertError in module charsetw.exe at "
+  offset=${box:${#head}:8}
+  quoted=${typed/é/$'\xE9'}
+  same "the box is captioned Application Error and holds the two lines of the report" \
+    "$head$offset."$'\r\n'"'\$${quoted}00' is not a valid integer value." \
+    "$box"
+  [[ $offset =~ ^[0-9A-F]{8}$ ]] || fail "the offset $offset is not eight hexadecimal digits"
+  answer "Application Error"
+  finish $program
+  same "answered, the program ends with status 1" 1 $?
+  same "nothing reaches standard output" "" "$(cat out.txt)"
+  same "no file is created" "out.txt" "$(ls)"
+done
 
 echo "-- charsetw.exe 04: the page, and no box"
 fresh page
@@ -71,17 +77,18 @@ if cmp -s SET0400-04FF.htm "$golden/SET0400-04FF.htm"; then ok "the page is exac
 echo "-- charsetw.exe with standard output redirected to a file: the message there, no box"
 fresh redirected
 timeout 60 wine ../charsetw.exe >out.txt
-same "it ends by itself with status 0" 0 $?
+same "it ends by itself with status 1, a failure" 1 $?
 same "the argument message is in the file, ended by CR LF" \
   "$(printf 'Une valeur hexa comprise entre 00 et FF est requise.\r\nEND')" "$(cat out.txt; echo END)"
 
 echo "-- charsetw.exe with no standard output at all, as from Explorer: the messages in boxes"
 # The box shows the ANSI code page: the accented e is 0xE9 there.
-cases=("charsetw.exe|0|Une valeur hexa comprise entre 00 et FF est requise."
+cases=("charsetw.exe|1|Une valeur hexa comprise entre 00 et FF est requise."
        "charsetw.exe 04|1|Erreur en cr"$'\xE9'"ation de fichier")
+n=0
 for case in "${cases[@]}"; do
   IFS='|' read -r command_line status text <<<"$case"
-  fresh "no-stdout-$status"
+  fresh "no-stdout-$((++n))"
   mkdir SET0400-04FF.htm # so the page cannot be created
   printf '%s' "../charsetw.exe${command_line#charsetw.exe}" >command-line.txt
   wine ../raw_launch.exe --no-stdout command-line.txt >out.txt &
@@ -95,10 +102,9 @@ for case in "${cases[@]}"; do
 done
 
 echo "-- how each box looks: its icon, its buttons, what it holds up"
-same "each kind of box shows its own icon and one OK button" \
-  'information: caption "charset", icon information, buttons OK, APPLMODAL
-error: caption "charset", icon error, buttons OK, APPLMODAL
-failure report: caption "Application Error", icon error, buttons OK, TASKMODAL' \
+same "each kind of box shows its own icon and one OK button, and asks for no memory" \
+  'error: caption "charset", icon error, buttons OK, APPLMODAL, 0 allocations
+failure report: caption "Application Error", icon error, buttons OK, TASKMODAL, 0 allocations' \
   "$(cd "$work" && timeout 150 wine "$build/box_look.exe" | tr -d '\r')"
 
 ((failed == 0)) || exit 1
