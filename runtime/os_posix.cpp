@@ -1,11 +1,13 @@
 // The system calls on Linux and other POSIX systems.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/os.h"
@@ -77,16 +79,36 @@ class PosixOs final : public Os {
     return close(static_cast<int>(handle)) == 0 ? 0 : errno;
   }
 
-  int RemoveFile(const char* name) override { return unlink(name) == 0 ? 0 : errno; }
+  // The page is removed where it was written. Through a symbolic link that
+  // is the file the link leads to: the link is the user's and stays, and no
+  // partial page is left under the link's target. Another hard link of the
+  // same file would keep the partial page, so the file is emptied first.
+  // Only a regular file is removed: a link to a device (/dev/full) or a FIFO
+  // at the name holds no page, and is left as it is.
+  int RemoveFile(const char* name) override {
+    static char target[PATH_MAX];
+    const char* page = realpath(name, target) != nullptr ? target : name;
+    struct stat st;
+    if (lstat(page, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return 0;
+    if (st.st_nlink > 1 && truncate(page, 0) != 0) return errno;
+    return unlink(page) == 0 ? 0 : errno;
+  }
 
   // The executable's file as the system knows it, whatever name it was
-  // started by (a link of another name, or another argv[0]).
+  // started by (a link of another name, or another argv[0]). Where /proc is
+  // not mounted (a chroot, some containers), the file the system was asked
+  // to run, with its links resolved, names it as well; argv[0] is the last
+  // resort, as any program may start another with any argv[0].
   CodeLocation LocateCode(const void* address) override {
     CodeLocation where;
     static char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    const char* executed = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     if (length > 0) {
       where.module = AfterLastSlash(std::string_view(path, static_cast<std::size_t>(length)));
+    } else if (executed != nullptr && realpath(executed, path) != nullptr) {
+      where.module = AfterLastSlash(path);
     } else if (argc_ > 0) {
       where.module = AfterLastSlash(argv_[0]);
     }
