@@ -1,22 +1,24 @@
 # Sourced by the scripts that work in a throwaway Debian chroot:
-#   make_chroot SUITE ROOT MMDEBSTRAP_OPTION...
+#   fetch_chroot SUITE ROOT MMDEBSTRAP_OPTION...
 # makes one with mmdebstrap from the archive this machine's apt uses (its own
-# release's name replaced by SUITE), copies in the name servers and the
+# release's name replaced by SUITE), and copies in the name servers and the
 # certificate authorities this machine adds to Debian's (a network that
-# re-signs what it carries needs them), and mounts /proc, /sys, /dev and
-# /dev/shm; remove_chroot ROOT ends whatever still runs in it, unmounts and
-# removes it. chroot_env holds the environment a command there starts with.
-# Needs root.
-chroot_mounts=(proc sys dev dev/shm)
+# re-signs what it carries needs them); mount_chroot ROOT mounts /proc,
+# /sys, /dev, /dev/pts (the terminals the tests open) and /dev/shm in it;
+# make_chroot does both. remove_chroot ROOT ends whatever still runs in it,
+# unmounts and removes it. chroot_env holds the environment a command there
+# starts with. Needs root.
+chroot_mounts=(proc sys dev dev/pts dev/shm)
 # Node.js reads only its own authorities unless told of the system's.
 chroot_env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
             NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
 
-make_chroot() {
+fetch_chroot() {
   local suite=$1 root=$2 codename sources
   shift 2
   command -v mmdebstrap >/dev/null ||
-    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap; }
+    { apt-get -o DPkg::Lock::Timeout=600 update -q &&
+      DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends mmdebstrap; }
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   sources=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true
     sed -n -E 's/^deb[ \t]+(\[[^]]*\][ \t]+)?(\S+)[ \t]+(\S+)[ \t]+(.*)$/Types: deb\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \
@@ -28,10 +30,20 @@ make_chroot() {
     cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
     chroot "$root" update-ca-certificates >/dev/null 2>&1 || true
   fi
+}
+
+mount_chroot() {
+  local root=$1
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   mount --bind /dev "$root/dev"
+  mount --bind /dev/pts "$root/dev/pts"
   mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+}
+
+make_chroot() {
+  fetch_chroot "$@"
+  mount_chroot "$2"
 }
 
 remove_chroot() {

@@ -4,6 +4,7 @@
 // it. One source for both platforms; run from an empty scratch folder, it
 // ends with the line "N passed, N failed".
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +55,7 @@ constexpr OsHandle kUnusedHandle = 0x3FFFFF0;
 constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
 constexpr int kNoSuchFolder = ERROR_PATH_NOT_FOUND;
 constexpr int kNotForWriting = ERROR_ACCESS_DENIED;
-constexpr const char* kNullDevice = "NUL";
+const char* NullDevice() { return "NUL"; }
 
 OsHandle Raw(HANDLE handle) { return reinterpret_cast<OsHandle>(handle); }
 
@@ -75,17 +77,36 @@ void CloseRaw(OsHandle handle) {
 }
 
 // Windows keeps a file's permission in its attributes: a page made
-// read-only could not be replaced by the next run.
+// read-only could not be replaced by the next run, and one made hidden,
+// system or temporary would not show in Explorer or in dir.
 void CheckCreationMode(Os& os) {
   int error = 0;
   OsHandle file = os.CreateOrTruncate("mode.htm", &error);
   os.CloseHandle(file);
-  Check((GetFileAttributesA("mode.htm") & FILE_ATTRIBUTE_READONLY) == 0,
-        "a new file is not read-only");
+  const DWORD attributes = GetFileAttributesA("mode.htm");
+  Check(attributes != INVALID_FILE_ATTRIBUTES, "a new file is there once closed");
+  const struct {
+    DWORD bit;
+    const char* name;
+  } unwanted[] = {
+      {FILE_ATTRIBUTE_READONLY, "read-only"},  {FILE_ATTRIBUTE_HIDDEN, "hidden"},
+      {FILE_ATTRIBUTE_SYSTEM, "system"},       {FILE_ATTRIBUTE_TEMPORARY, "temporary"},
+      {FILE_ATTRIBUTE_DIRECTORY, "a folder"},  {FILE_ATTRIBUTE_OFFLINE, "offline"},
+      {FILE_ATTRIBUTE_ENCRYPTED, "encrypted"}, {FILE_ATTRIBUTE_COMPRESSED, "compressed"}};
+  for (const auto& u : unwanted) {
+    Check((attributes & u.bit) == 0, std::string("a new file is not ") + u.name);
+  }
+  WIN32_FIND_DATAA found = {};
+  HANDLE search = FindFirstFileA("*.htm", &found);
+  Check(search != INVALID_HANDLE_VALUE && lstrcmpA(found.cFileName, "mode.htm") == 0,
+        "a new file is listed in its folder");
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
   os.RemoveFile("mode.htm");
 }
 
 void CheckOtherHandles(Os&) {}
+void CheckRemoval(Os&) {}
+void CheckShortWrites(Os&) {}
 #else
 constexpr int kBadHandle = EBADF;
 // Above the descriptor limit: no file can ever be open under it.
@@ -93,7 +114,14 @@ constexpr OsHandle kUnusedHandle = 1 << 30;
 constexpr int kNoSuchFile = ENOENT;
 constexpr int kNoSuchFolder = ENOENT;
 constexpr int kNotForWriting = EBADF;
-constexpr const char* kNullDevice = "/dev/null";
+// Root opens a null device of its own, made in the scratch folder, so that
+// a fault that removes or replaces the file it opens cannot take the
+// machine's own.
+const char* NullDevice() {
+  if (geteuid() != 0) return "/dev/null";
+  if (access("null-device", F_OK) != 0) mknod("null-device", S_IFCHR | 0666, makedev(1, 3));
+  return "null-device";
+}
 
 OsHandle OpenForReading(const char* name) { return open(name, O_RDONLY); }
 
@@ -140,8 +168,64 @@ void CheckOtherHandles(Os& os) {
   Check(os.IsCharacterDeviceOrPipe(fifo), "and is a device or pipe");
   os.CloseHandle(fifo);
   os.RemoveFile("fifo.htm");
+  Check(access("fifo.htm", F_OK) == 0, "a FIFO at the name holds no page: removing it leaves it");
+  unlink("fifo.htm");
+}
+
+bool IsLink(const char* name) {
+  struct stat st = {};
+  return lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A page written through a symbolic link, or under one of two hard links,
+// is gone from every name once removed; the link itself is the user's.
+void CheckRemoval(Os& os) {
+  mkdir("elsewhere", 0777);
+  std::ofstream("elsewhere/target.htm") << "part of a page";
+  symlink("elsewhere/target.htm", "link.htm");
+  CheckCode(os.RemoveFile("link.htm"), 0, "removing a page written through a link");
+  Check(access("elsewhere/target.htm", F_OK) != 0, "removes the file the link leads to");
+  Check(IsLink("link.htm"), "and leaves the link");
+  unlink("link.htm");
+
+  mkfifo("elsewhere/fifo", 0666);
+  symlink("elsewhere/fifo", "link.htm");
+  os.RemoveFile("link.htm");
+  Check(access("elsewhere/fifo", F_OK) == 0 && IsLink("link.htm"),
+        "a link to a FIFO, no page, stays with what it leads to");
+  unlink("link.htm");
+  unlink("elsewhere/fifo");
+
+  std::ofstream("page.htm") << "part of a page";
+  link("page.htm", "elsewhere/same.htm");
+  CheckCode(os.RemoveFile("page.htm"), 0, "removing a page with a second hard link");
+  Check(!Exists("page.htm"), "removes its name");
+  Check(Exists("elsewhere/same.htm") && Contents("elsewhere/same.htm").empty(),
+        "and leaves nothing of it under the other name");
+  unlink("elsewhere/same.htm");
+  rmdir("elsewhere");
+}
+
+// Under the short-write shim (tests/short_io_shim.cpp) the system takes a
+// few bytes at a time; the layer goes on until all are taken.
+void CheckShortWrites(Os& os) {
+  if (std::getenv("SHORT_IO_WRITES") == nullptr) return;
+  std::string page;
+  for (int i = 0; page.size() < 20000; ++i) page += std::to_string(i) + "\r\n";
+  int error = 0;
+  OsHandle file = os.CreateOrTruncate("short.htm", &error);
+  CheckCode(os.WriteFile(file, page.data(), page.size()), 0, "a write taken a part at a time");
+  os.CloseHandle(file);
+  Check(Contents("short.htm") == page, "comes out whole");
+  unlink("short.htm");
 }
 #endif
+
+// Under the shim, closing a file fails with this code once it is closed.
+int CloseFailure() {
+  const char* code = std::getenv("SHORT_IO_CLOSE_ERROR");
+  return code == nullptr ? 0 : std::atoi(code);
+}
 
 void CheckFiles(Os& os) {
   int error = -1;
@@ -151,7 +235,7 @@ void CheckFiles(Os& os) {
   Check(!os.IsCharacterDeviceOrPipe(file), "a disk file is no device or pipe");
   CheckCode(os.WriteFile(file, "<HTML>\r\n", 8), 0, "writing to it");
   CheckCode(os.WriteFile(file, "", 0), 0, "writing nothing to it");
-  CheckCode(os.CloseHandle(file), 0, "closing it");
+  CheckCode(os.CloseHandle(file), CloseFailure(), "closing it (a failure at close handed back)");
   Check(Contents("page.htm") == "<HTML>\r\n", "it holds exactly the bytes written");
   CheckCode(os.CloseHandle(kUnusedHandle), kBadHandle, "closing a handle never opened is an error");
   CheckCode(os.WriteFile(kUnusedHandle, "x", 1), kBadHandle,
@@ -177,10 +261,11 @@ void CheckFiles(Os& os) {
 
 void CheckDevicesAndPipes(Os& os) {
   int error = 0;
-  OsHandle null = os.CreateOrTruncate(kNullDevice, &error);
+  OsHandle null = os.CreateOrTruncate(NullDevice(), &error);
   CheckCode(error, 0, "the null device opens");
   Check(os.IsCharacterDeviceOrPipe(null), "the null device is a device or pipe");
   os.CloseHandle(null);
+  std::remove("null-device");
 
   OsHandle reader = kInvalidHandle;
   OsHandle writer = kInvalidHandle;
@@ -201,6 +286,8 @@ int main(int argc, char** argv) {
   CheckCreationMode(os);
   CheckDevicesAndPipes(os);
   CheckOtherHandles(os);
+  CheckRemoval(os);
+  CheckShortWrites(os);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }
