@@ -56,22 +56,26 @@ void PrintTo(const Block& b, std::ostream* os) { *os << b.prefix; }
 
 class PageOfBlock : public testing::TestWithParam<Block> {};
 
-TEST_P(PageOfBlock, HasTheLengthAndCellsOfItsBlock) {
+// The golden page of block 04 with this block's prefix, as typed, and its
+// numbers: the first cell &#0; for 00, five digits for FF, the prefix's
+// lower-case letters kept beside the table's upper-case digits.
+TEST_P(PageOfBlock, IsTheGoldenPageWithItsPrefixAndNumbers) {
   const Block& b = GetParam();
   std::string p = b.prefix;
   FakeOs os;
   ASSERT_EQ(os.Run({p}), 0);
   const std::string& page = os.files[PageName(p)];
-  EXPECT_EQ(page.size(), ExpectedPageLength(b.value));
-  EXPECT_NE(page.find("<TITLE>UNICODE Charset " + p + "00-" + p + "FF</TITLE>\r\n"),
+  EXPECT_EQ(page, ExpectedPage(p, b.value));
+  EXPECT_NE(page.find("&#" + std::to_string(b.value * 256) + ";</B></FONT><BR>U" + p + "00\r\n"),
             std::string::npos);
-  std::string first = "<TR><TD>0<TD ALIGN=center><FONT SIZE=4><B>&#" +
-                      std::to_string(b.value * 256) + ";</B></FONT><BR>U" + p + "00\r\n";
-  std::string last = "<TD ALIGN=center><FONT SIZE=4><B>&#" + std::to_string(b.value * 256 + 255) +
-                     ";</B></FONT><BR>U" + p + "FF\r\n</TABLE></FONT>\r\n";
-  EXPECT_NE(page.find(first), std::string::npos);
-  EXPECT_NE(page.find(last), std::string::npos);
   EXPECT_EQ(page.substr(page.size() - 11), "</HTML>\r\n\r\n");
+}
+
+// The golden page made again from itself, and the other golden page made
+// from the first: what every other block is held to is held to them first.
+TEST(CharsetPage, GoldenPagesMakeEachOther) {
+  EXPECT_EQ(ExpectedPage("04", 4), ReadGolden("SET0400-04FF.htm"));
+  EXPECT_EQ(ExpectedPage("0a", 10), ReadGolden("SET0a00-0aFF.htm"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PageOfBlock,

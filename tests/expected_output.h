@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,18 +32,43 @@ inline std::string PageName(const std::string& prefix) {
   return "SET" + prefix + "00-" + prefix + "FF.htm";
 }
 
+// The golden pages, where the build found them, or in CHARSET_GOLDEN_DIR
+// when a copy of the suite runs elsewhere.
 inline std::string ReadGolden(const std::string& name) {
-  std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
+  const char* dir = std::getenv("CHARSET_GOLDEN_DIR");
+  std::ifstream in(std::string(dir != nullptr ? dir : GOLDEN_DIR) + "/" + name, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-// The page's length as its layout fixes it: the head lines, 472 bytes of fixed
-// text, and each cell's 58 bytes plus the digits of its code point.
-inline std::size_t ExpectedPageLength(int block) {
-  std::size_t length = 472;
-  for (std::string_view line : PageHeadLines) length += line.size();
-  for (int n = block * 256; n < block * 256 + 256; ++n) length += 58 + std::to_string(n).size();
-  return length;
+// Replaces every `from` in text with `to`.
+inline std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
+
+// The page of any block, made from the golden page of block 04, which holds
+// the page's every byte: the prefix as typed in the title, the heading, the
+// column headers and the labels, and the block's own numbers in the cells.
+inline std::string ExpectedPage(const std::string& prefix, int block) {
+  std::string page = ReadGolden("SET0400-04FF.htm");
+  page = ReplaceAll(page, "0400-04FF", prefix + "00-" + prefix + "FF");
+  page = ReplaceAll(page, "<TD>04", "<TD>" + prefix);
+  page = ReplaceAll(page, "<BR>U04", "<BR>U" + prefix);
+  std::string numbered;
+  std::size_t from = 0;
+  for (std::size_t at; (at = page.find("&#", from)) != std::string::npos;) {
+    std::size_t end = page.find(';', at);
+    const int n = std::stoi(page.substr(at + 2, end - at - 2)) - 0x400 + block * 256;
+    numbered += page.substr(from, at + 2 - from) + std::to_string(n);
+    from = end;
+  }
+  return numbered + page.substr(from);
+}
+
+// The page's length for a block: that of the golden page, with the block's
+// numbers in place of block 04's.
+inline std::size_t ExpectedPageLength(int block) { return ExpectedPage("xx", block).size(); }

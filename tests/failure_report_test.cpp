@@ -70,7 +70,16 @@ struct EdgeCase {
   std::string after;   // what follows the first line
 };
 
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << testing::PrintToString(c.message); }
+// The message in runs, so a test's name stays readable: a*208+\n+b.
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  for (std::size_t at = 0; at < c.message.size();) {
+    std::size_t run = c.message.find_first_not_of(c.message[at], at) - at;
+    if (run > c.message.size()) run = c.message.size() - at;
+    *os << (at == 0 ? "" : "+") << (c.message[at] == '\n' ? "\\n" : std::string(1, c.message[at]));
+    if (run > 1) *os << '*' << run;
+    at += run;
+  }
+}
 
 class ReportAtTheBuffersEdge : public FailureReportTest,
                                public testing::WithParamInterface<EdgeCase> {};

@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -30,11 +30,20 @@ function shown(n) {
 
 const label = (prefix, c, r) => `U${prefix}${HEX[c]}${HEX[r]}`;
 
+// The title and the heading as the golden page of block 04 has them, which
+// holds the page's every byte, with this block's prefix.
+const golden = readFileSync(new URL('../golden/SET0400-04FF.htm', import.meta.url), 'latin1');
+function goldenText(pattern, prefix) {
+  return golden.match(pattern)[1].replaceAll('0400-04FF', `${prefix}00-${prefix}FF`);
+}
+const title = (prefix) => goldenText(/<TITLE>(.*)<\/TITLE>/, prefix);
+const heading = (prefix) => goldenText(/<H1[^>]*><U>(.*)<\/U><\/H1>/, prefix);
+
 // The document an engine built from the page of this block.
 function checkDocument(doc, prefix) {
   const block = parseInt(prefix, 16);
-  assert.equal(doc.title, `UNICODE Charset ${prefix}00-${prefix}FF`);
-  assert.equal(doc.heading, `UNICODE Charset ${prefix}00-${prefix}FF`);
+  assert.equal(doc.title, title(prefix));
+  assert.equal(doc.heading, heading(prefix));
   assert.equal(doc.characterSet, 'windows-1252');
   // The HTML 4.0 Transitional doctype without a system identifier puts every
   // engine in quirks mode.
@@ -63,7 +72,7 @@ function checkDocument(doc, prefix) {
 // characters and labels in the order that browser lays them out.
 function expectedWords(prefix, layout) {
   const block = parseInt(prefix, 16);
-  const words = ['UNICODE', 'Charset', `${prefix}00-${prefix}FF`, ...[...HEX].map((d) => prefix + d)];
+  const words = [...heading(prefix).split(' '), ...[...HEX].map((d) => prefix + d)];
   for (let r = 0; r < 16; r++) {
     const cells = [...HEX].map((_, c) => [String.fromCodePoint(block * 256 + 16 * c + r), label(prefix, c, r)]);
     words.push(HEX[r], ...layout(cells));
