@@ -2,6 +2,10 @@
 # Installs what is missing, builds every program and runs every test; at the
 # end, each stage's wall time, and which stage failed if one did. Needs root
 # on Debian 12 or 13 (it installs packages). Nothing it starts outlives it.
+#   bash scripts/test.sh            every stage
+#   bash scripts/test.sh --list     the stages' short names, one a line
+#   bash scripts/test.sh NAME...    those stages alone, after installing
+#                                   what they need
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Sorting, messages and tools' output are the same in every locale.
@@ -34,6 +38,8 @@ finish() {
     touch build/install-no-more
     wait "$installing" 2>/dev/null || true
   fi
+  # Nothing ran (a list, a name no stage has): no times to tell.
+  ((${#times[@]} > 0)) || [[ -n $current ]] || exit "$status"
   echo "== Wall time of each stage"
   printf '%s\n' "${times[@]}"
   [[ -z $current ]] || echo "FAILED: $current"
@@ -107,6 +113,68 @@ browsers() {
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
     CHARSET_PROGRAM="$PWD/../../build/wine/charset" node --test)
 }
+
+# The stages that can be run alone: NAME|the packages they need (a part of
+# install-deps.sh)|what they do.
+catalogue=(
+  "native|--first|the Linux program and the Windows programs built; unit tests, the system layer's tests, the end-to-end suite on both (as root, as an ordinary user, in a terminal), charsetw.exe in a virtual display"
+  "sanitize|--checks|the same tests built with clang, under AddressSanitizer and UBSan"
+  "arm64|--checks|the arm64 program and the same tests, under qemu-user"
+  "armhf|--checks|the armhf program and the same tests, under qemu-user"
+  "fuzz|--checks|a short fuzzing run of the word rule and the number conversion"
+  "lint|--all|static analysis: clang-tidy, cppcheck and reuse"
+  "release|--package|a trial packaging: every artifact built and every release check run on it"
+  "browsers|--all|the pages in every browser engine and the text browsers"
+)
+if [[ ${1:-} == --list ]]; then
+  for entry in "${catalogue[@]}"; do
+    IFS='|' read -r name _ what <<<"$entry"
+    printf '%-9s %s\n' "$name" "$what"
+  done
+  exit 0
+fi
+
+# Some stages alone: each named one with what it stands on, in the order
+# the whole command runs them.
+if (($# > 0)); then
+  parts=() chosen=()
+  for wanted in "$@"; do
+    found=
+    for entry in "${catalogue[@]}"; do
+      IFS='|' read -r name part _ <<<"$entry"
+      [[ $name == "$wanted" ]] || continue
+      found=1
+      [[ " ${parts[*]} " == *" $part "* ]] || parts+=("$part")
+    done
+    [[ -n $found ]] || { echo "test.sh: no stage is named '$wanted'; bash scripts/test.sh --list names them" >&2; exit 2; }
+  done
+  mkdir -p build
+  for part in "${parts[@]}"; do
+    stage "Packages for $part, that this machine lacks" bash scripts/install-deps.sh "$part"
+  done
+  for entry in "${catalogue[@]}"; do
+    IFS='|' read -r name _ _ <<<"$entry"
+    [[ " $* " == *" $name "* ]] || continue
+    case $name in
+      native)
+        stage "Linux program and its tests, built" linux
+        stage "Windows program (MinGW-w64, as released, run under Wine)" windows
+        stage "Unit tests, end-to-end tests on both programs" native ;;
+      sanitize) stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize ;;
+      arm64 | armhf) stage "The $name program and the same tests, under qemu-user" arm "$name" ;;
+      fuzz) stage "A short fuzzing run of the word rule and the number conversion" fuzz ;;
+      lint)
+        # clang-tidy reads these builds' compile commands.
+        for preset in sanitize fuzz win32; do cmake --preset "$preset" >/dev/null; done
+        stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh ;;
+      release) stage "Release artifacts: built, checked, installed, and built again byte for byte" release ;;
+      browsers)
+        [[ -x build/wine/charset ]] || stage "Linux program and its tests, built" linux
+        stage "The pages in every browser engine and the text browsers" browsers ;;
+    esac
+  done
+  exit 0
+fi
 
 stage "Packages the Linux program's tests need, that this machine lacks" bash scripts/install-deps.sh --tests
 mkdir -p build
