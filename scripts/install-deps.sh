@@ -35,7 +35,7 @@ done
 # The Windows programs: the MinGW-w64 compiler, and python3 to draw their icon.
 windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
 release=(git build-essential debhelper dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile strace
-         python3-debian python3-license-expression autopkgtest
+         python3-debian python3-license-expression autopkgtest mmdebstrap disorderfs
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")
 # The unit and end-to-end tests, and those under Wine.

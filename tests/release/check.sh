@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every check of the artifacts in dist/, each artifact kind's checker in
-# turn, the installer's and the Debian package's life cycles beside them (as
-# root: they install). scripts/package.sh runs it after building, and then
+# turn, the installer's life cycle under Wine and the Debian package's on
+# fresh Debian systems beside them (as root: those are chroots). scripts/package.sh runs it after building, and then
 # compares a second packaging byte for byte (reproducible.sh). Prints each
 # checker's result and fails if any failed.
 #   bash tests/release/check.sh      (after scripts/package.sh)
@@ -11,7 +11,7 @@ export LC_ALL=C.UTF-8
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 status=0
-# The two life cycles wait mostly on Wine and apt: they run beside.
+# The two life cycles wait mostly on Wine and on downloads: they run beside.
 bash tests/release/msi_test.sh >"$logs/msi_test.log" 2>&1 &
 msi=$!
 bash tests/release/install_deb.sh >"$logs/install_deb.log" 2>&1 &

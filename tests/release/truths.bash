@@ -50,3 +50,6 @@ Windowed {561B7FC2-2236-463F-81CD-649487EE06DE} charsetw.exe"
 release_epoch() {
   echo "${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$(dirname "${BASH_SOURCE[0]}")/../../debian/changelog" -S Timestamp)}"
 }
+# The Debian releases a user of the package may have, on whose fresh systems
+# the package is installed and tested: Debian 12 and Debian 13.
+testbed_suites=(bookworm trixie)
