@@ -64,8 +64,32 @@ else
   echo "package.sh: a trial packaging of this tree, to check it: what it makes is no release"
 fi
 
-work=$(mktemp -d /tmp/charset-package.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# In $TMPDIR (/tmp unless told): the second packaging puts it where the
+# file system lists folders in another order.
+work=$(mktemp -d -t charset-package.XXXXXX)
+source scripts/chroot.bash
+# The fresh Debian systems the package is tested on (tests/release/
+# testbeds.sh) are mostly download: made beside the builds, in a process
+# group of their own. However this ends, that is ended and they are
+# unmounted before anything is removed.
+testbeds=
+cleanup() {
+  if [[ -n $testbeds ]]; then
+    kill -- -"$testbeds" 2>/dev/null || true
+    wait "$testbeds" 2>/dev/null || true
+  fi
+  local bed
+  for bed in "$work"/testbeds/*/; do
+    [[ ! -d $bed ]] || remove_chroot "${bed%/}"
+  done
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+if [[ $check == yes ]]; then
+  export CHARSET_TESTBEDS=$work/testbeds
+  setsid bash tests/release/testbeds.sh "$CHARSET_TESTBEDS" >/dev/null 2>&1 &
+  testbeds=$!
+fi
 dist=$PWD/dist
 # The Debian builds' logs stay for the checks, which read that the tests ran.
 logs=$PWD/build/release-logs

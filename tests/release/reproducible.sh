@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Packages the same source once more, varying what a user's machine varies
 # (as reprotest does): another user (not root), time zone, umask, locale,
-# build path, and the clock 400 days on; and without the Debian build's
+# build path, the clock 400 days on, the order in which the file system
+# lists a folder (the source, and the folder the artifacts are put together
+# in, on disorderfs, which shuffles it), one CPU,
+# another host and domain name, another kernel version as uname reports
+# it, and no address-space randomisation; and without the Debian build's
 # tests (they ran in the first packaging, and a build that skips them must
 # give the same bytes). Its artifacts must match dist/ byte for byte, which
 # scripts/package.sh made from the same source; on a mismatch diffoscope
@@ -25,8 +29,10 @@ case ${1:-} in
   "") step=both dir=$(mktemp -d) ;;
   *) usage ;;
 esac
-[[ $step == package ]] || trap 'rm -rf "$dir"' EXIT
+# The shuffling file system is unmounted before anything is removed.
+[[ $step == package ]] || trap 'umount "$clone" 2>/dev/null || true; rm -rf --one-file-system "$dir"' EXIT
 clone=$dir/a/much/longer/path/charset
+source=$dir/source
 # The other user: nobody, whose home is a folder of the packaging's own.
 user=65534
 
@@ -58,14 +64,21 @@ if [[ $step != compare ]]; then
   home=$dir/home
   mkdir -p "$home/.cache/charset"
   cp "${CHARSET_CACHE:-$HOME/.cache/charset}"/glibc-source_* "$home/.cache/charset/" 2>/dev/null || true
-  copy "$clone"
+  copy "$source"
+  mkdir -p "$clone"
   chown -R "$user:$user" "$dir"
   chmod 0755 "$dir"
-  # Only the clock moves on: the file times the build reads stay true.
-  (cd "$clone" && setpriv --reuid="$user" --regid="$user" --clear-groups --reset-env \
+  # Every folder listed in another order, the same on every listing.
+  disorderfs --quiet --multi-user=yes --shuffle-dirents=yes "$source" "$clone"
+  # Root's part first: a host of its own, one CPU, the kernel's version and
+  # personality; then the other user's. Only the clock moves on: the file
+  # times the build reads stay true.
+  (cd "$clone" && unshare --uts bash -c 'hostname other-host && domainname other-domain && exec "$@"' - \
+    taskset -c 0 setarch "$(uname -m)" --uname-2.6 --addr-no-randomize \
+    setpriv --reuid="$user" --regid="$user" --clear-groups --reset-env \
     env HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin TZ=Pacific/Chatham LANG=fr_FR.UTF-8 LC_ALL= \
-      DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 \
-    bash -c 'umask 077 && faketime -f +400d bash scripts/package.sh --trial --no-check' \
+      DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 TMPDIR="$clone/build/tmp" \
+    bash -c 'umask 077 && mkdir -p "$TMPDIR" && faketime -f +400d bash scripts/package.sh --trial --no-check' \
     >"$dir/package.log" 2>&1) || { tail -n 40 "$dir/package.log"; exit 1; }
 fi
 [[ $step != package ]] || exit 0
