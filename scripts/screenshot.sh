@@ -4,7 +4,9 @@
 #                              shot in Chromium, Firefox and WebKit, side by
 #                              side (tests/browser drives the three engines);
 #   docs/charsetw-report.png   the windowed program's failure report, drawn by
-#                              Wine in a virtual desktop on a virtual X display.
+#                              Wine in a virtual desktop on a virtual X display;
+#                              the box is read before it is shot, and must
+#                              hold the report the README tells of.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # What it runs, installed if missing (as root).
@@ -31,6 +33,12 @@ wine explorer /desktop=charset,560x150 "$PWD/build/win32/charsetw.exe" zz &
 program=\$!
 status=0
 timeout 60 xdotool search --sync --onlyvisible --name '^Application Error\$' >/dev/null || status=1
+# The picture must show the report itself, as the windowed test reads it.
+text=\$(wine "$PWD/build/win32/box_text.exe" "Application Error" 30 | tr -d '\r')
+expected='^Application Error
+Exception EConvertError in module charsetw\.exe at [0-9A-F]{8}\.
+.\\\$zz00. is not a valid integer value\.\$'
+[[ \$text =~ \$expected ]] || { echo "the box holds: \$text" >&2; status=1; }
 sleep 1
 import -window root -crop 560x150+0+0 "$PWD/docs/charsetw-report.png" || status=1
 timeout 30 xdotool search --onlyvisible --limit 1 --name '^Application Error\$' windowfocus key Return || status=1

@@ -74,7 +74,9 @@ toolchain=$(sed -n -E 's/.*as Debian ([0-9]+) builds it \(g\+\+ ([^,]+), glibc (
 here="$(. /etc/os-release && echo "$VERSION_ID") $(dpkg-query -W -f='${Version}' "g++-$(gcc -dumpversion)" \
   2>/dev/null) $glibc"
 report=$(cd "$work" && timeout 60 "$work/charset-$version-linux-x86_64/charset" zz | sed -n 1p | tr -d '\r' || true)
-if [[ $here == "$toolchain" ]]; then
+if [[ -z $quoted || -z $toolchain ]]; then
+  fail "README.md quotes no report with the toolchain that builds it, on one line: '$quoted', '$toolchain'"
+elif [[ $here == "$toolchain" ]]; then
   same "this is the toolchain the README names ($toolchain): the README quotes its report" "$quoted" "$report"
 else
   echo "note: the README quotes the report as '$toolchain' builds it, this machine is '$here':" \
