@@ -104,7 +104,9 @@ class PosixOs final : public Os {
     CodeLocation where;
     static char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    const char* executed = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    // The system hands this address over as an integer.
+    const char* executed =
+        reinterpret_cast<const char*>(getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
     if (length > 0) {
       where.module = AfterLastSlash(std::string_view(path, static_cast<std::size_t>(length)));
     } else if (executed != nullptr && realpath(executed, path) != nullptr) {

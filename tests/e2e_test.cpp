@@ -684,7 +684,7 @@ std::string Screen(const std::string& bytes) {
 }
 
 // The report's offset, which depends on the build, as eight X.
-std::string WithoutOffset(std::string text) {
+std::string WithoutOffset(const std::string& text) {
   static const std::regex offset(" at [0-9A-F]{8}\\.");
   return std::regex_replace(text, offset, " at XXXXXXXX.");
 }

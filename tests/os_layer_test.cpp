@@ -224,7 +224,7 @@ void CheckShortWrites(Os& os) {
 // Under the shim, closing a file fails with this code once it is closed.
 int CloseFailure() {
   const char* code = std::getenv("SHORT_IO_CLOSE_ERROR");
-  return code == nullptr ? 0 : std::atoi(code);
+  return code == nullptr ? 0 : static_cast<int>(std::strtol(code, nullptr, 10));
 }
 
 void CheckFiles(Os& os) {
@@ -265,7 +265,7 @@ void CheckDevicesAndPipes(Os& os) {
   CheckCode(error, 0, "the null device opens");
   Check(os.IsCharacterDeviceOrPipe(null), "the null device is a device or pipe");
   os.CloseHandle(null);
-  std::remove("null-device");
+  static_cast<void>(std::remove("null-device"));
 
   OsHandle reader = kInvalidHandle;
   OsHandle writer = kInvalidHandle;

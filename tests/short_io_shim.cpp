@@ -12,10 +12,15 @@
 // close failure, which only files on a disk report.
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+// The system calls themselves, as <unistd.h> declares it; that header is
+// left out, as its own declarations of write and close name their
+// parameters with the C library's reserved names.
+extern "C" long syscall(long number, ...);  // NOLINT(cert-dcl50-cpp): the C library's own
 
 namespace {
 
@@ -42,6 +47,8 @@ std::size_t NextLimit() {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are
+// reserved
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   static unsigned calls = 0;
   if (Setting("SHORT_IO_EINTR") != 0 && size > 0 && calls++ % 2 == 0) {
@@ -53,6 +60,8 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
   return syscall(SYS_write, fd, data, size);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are
+// reserved
 extern "C" int close(int fd) {
   struct stat st = {};
   bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
