@@ -648,7 +648,7 @@ std::string Screen(const std::string& bytes) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       i += 2;  // a control sequence, up to its final byte
-      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+      while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
       ++i;
       continue;
     }
