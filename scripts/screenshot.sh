@@ -5,8 +5,8 @@
 #                              side (tests/browser drives the three engines);
 #   docs/charsetw-report.png   the windowed program's failure report, drawn by
 #                              Wine in a virtual desktop on a virtual X display;
-#                              the box is read before it is shot, and must
-#                              hold the report the README tells of.
+#                              the box is read first, and must hold the report
+#                              the README tells of.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # What it runs, installed if missing (as root).
@@ -29,23 +29,30 @@ wine_environment
 export WINEPREFIX=$PWD/build/wineprefix
 cat >"$work/box.sh" <<SCRIPT
 cd "$work"
-wine explorer /desktop=charset,560x150 "$PWD/build/win32/charsetw.exe" zz &
-program=\$!
 status=0
-timeout 60 xdotool search --sync --onlyvisible --name '^Application Error\$' >/dev/null || status=1
-# The picture must show the report itself, as the windowed test reads it.
-text=\$(wine "$PWD/build/win32/box_text.exe" "Application Error" 30 | tr -d '\r')
+# The box must hold the report itself, as the windowed test reads it: read
+# in a first run (box_text.exe finds the boxes of its own desktop only),
+# then shot in a second, in a virtual desktop of the picture's size.
+wine "$PWD/build/win32/charsetw.exe" zz &
+text=\$(wine "$PWD/build/win32/box_text.exe" "Application Error" 60 | tr -d '\r')
+wineserver -k
 expected='^Application Error
 Exception EConvertError in module charsetw\.exe at [0-9A-F]{8}\.
 .\\\$zz00. is not a valid integer value\.\$'
-[[ \$text =~ \$expected ]] || { echo "the box holds: \$text" >&2; status=1; }
+[[ \$text =~ \$expected ]] || { echo "screenshot.sh: the box holds: \$text" >&3; status=1; }
+wine explorer /desktop=charset,560x150 "$PWD/build/win32/charsetw.exe" zz &
+program=\$!
+box=\$(timeout 60 xdotool search --sync --onlyvisible --limit 1 --name '^Application Error\$') || status=1
 sleep 1
 import -window root -crop 560x150+0+0 "$PWD/docs/charsetw-report.png" || status=1
-timeout 30 xdotool search --onlyvisible --limit 1 --name '^Application Error\$' windowfocus key Return || status=1
-# Answered, the program ends; whatever went wrong, Wine is ended in the end.
-timeout 30 tail --pid=\$program -f /dev/null || status=1
+# Enter typed into the box once it has the focus (xdotool may die of the
+# key's release, the box being gone): that the program then ends is what
+# tells the box was answered.
+timeout 30 xdotool windowfocus --sync "\$box" && timeout 30 xdotool key Return
+timeout 30 tail --pid=\$program -f /dev/null || { echo "screenshot.sh: the box was not answered" >&3; status=1; }
 wineserver -k
 exit \$status
 SCRIPT
-xvfb-run --auto-servernum --server-args="-screen 0 800x300x24" bash "$work/box.sh" 2>/dev/null
+# Wine's own chatter is not shown; what the script says of the box is.
+xvfb-run --auto-servernum --server-args="-screen 0 800x300x24" bash "$work/box.sh" 3>&2 2>/dev/null
 ls -l docs/charset-04.png docs/charsetw-report.png
