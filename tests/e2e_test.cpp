@@ -321,13 +321,15 @@ class EndToEnd : public testing::Test {
 
   // A device that is always full, as /dev/full is. Root gets one of its own
   // in the test's folder, so that a fault that removes or replaces what the
-  // page's name leads to cannot take the machine's own.
+  // page's name leads to cannot take the machine's own; where root may make
+  // no device (a container), and for anyone else, who cannot remove it, the
+  // machine's serves.
   std::string FullDevice() {
-    if (geteuid() != 0) return "/dev/full";
     const fs::path full = dir / "dev" / "full";
+    if (geteuid() != 0) return "/dev/full";
     fs::create_directories(full.parent_path());
-    if (!fs::exists(full)) {
-      EXPECT_EQ(mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << "mknod " << full;
+    if (!fs::exists(full) && mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+      return "/dev/full";
     }
     return full;
   }

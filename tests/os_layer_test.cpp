@@ -117,9 +117,13 @@ constexpr int kNotForWriting = EBADF;
 // Root opens a null device of its own, made in the scratch folder, so that
 // a fault that removes or replaces the file it opens cannot take the
 // machine's own.
+// Where root may make no device (a container), the machine's serves.
 const char* NullDevice() {
   if (geteuid() != 0) return "/dev/null";
-  if (access("null-device", F_OK) != 0) mknod("null-device", S_IFCHR | 0666, makedev(1, 3));
+  if (access("null-device", F_OK) != 0 &&
+      mknod("null-device", S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    return "/dev/null";
+  }
   return "null-device";
 }
 
