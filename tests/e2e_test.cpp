@@ -601,7 +601,11 @@ TEST_F(LinuxOnly, OutOfMemoryEndsInTheReport) {
   ASSERT_LT(starved.dataLimit, 64u << 20) << "charset 04 never ran under a data size limit";
   EXPECT_EQ(ReadFile(dir / "SET0400-04FF.htm"), ReadGolden("SET0400-04FF.htm"));
   fs::remove(dir / "SET0400-04FF.htm");
-  // 128 KiB, less its NUL: the longest single argument Linux passes on.
+  // 128 KiB, less its NUL: the longest single argument Linux passes on. A
+  // dynamically linked program's start-up needs a few pages more on some
+  // runs than on others (where the loader places things): 64 KiB more
+  // leaves room for that, and still half of what the argument wants.
+  starved.dataLimit += 64 * 1024;
   Result r = Run({std::string(131071, '0')}, starved);
   ExpectInTheCode(ExpectReportOf(r, "EOutOfMemory", "Out of memory."));
   EXPECT_TRUE(Files().empty());

@@ -55,6 +55,8 @@ on() {
     ok "autopkgtest passes: $(grep -E '^(smoke|e2e) +PASS' "$work/autopkgtest-$suite/summary" | xargs)"
   else
     tail -n 30 "$work/autopkgtest-$suite.log"
+    # What the failing tests said, from the testbed's whole log.
+    grep -E -A 12 '(Failure|FAILED)$' "$work/autopkgtest-$suite/log" 2>/dev/null | head -n 80 || true
     fail "autopkgtest"
   fi
   same "it ran both tests" "e2e PASS
