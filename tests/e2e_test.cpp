@@ -605,7 +605,7 @@ TEST_F(LinuxOnly, OutOfMemoryEndsInTheReport) {
   // dynamically linked program's start-up needs a few pages more on some
   // runs than on others (where the loader places things): 64 KiB more
   // leaves room for that, and still half of what the argument wants.
-  starved.dataLimit += 64 * 1024;
+  starved.dataLimit += rlim_t{64} * 1024;
   Result r = Run({std::string(131071, '0')}, starved);
   ExpectInTheCode(ExpectReportOf(r, "EOutOfMemory", "Out of memory."));
   EXPECT_TRUE(Files().empty());
