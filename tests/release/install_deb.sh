@@ -50,7 +50,8 @@ on() {
     "$(while read -r path; do if [[ -f $root$path || -L $root$path ]]; then echo "$path"; fi; done <<<"$files")"
 
   echo "-- autopkgtest, on a fresh Debian $suite"
-  if timeout 900 autopkgtest -q -U -o "$work/autopkgtest-$suite" "$deb" "$work/charset-$version/" -- chroot "$root" \
+  # (The testbed takes TMPDIR from here, and has no folder of that name.)
+  if TMPDIR=/tmp timeout 900 autopkgtest -q -U -o "$work/autopkgtest-$suite" "$deb" "$work/charset-$version/" -- chroot "$root" \
       >"$work/autopkgtest-$suite.log" 2>&1; then
     ok "autopkgtest passes: $(grep -E '^(smoke|e2e) +PASS' "$work/autopkgtest-$suite/summary" | xargs)"
   else
