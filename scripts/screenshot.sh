@@ -15,8 +15,6 @@ bash scripts/install-deps.sh --tools
 [ -x build/win32/charsetw.exe ] || { cmake --preset win32 >/dev/null && cmake --build --preset win32 -j2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Wine's server folder goes into TMPDIR: into this run's, not /tmp.
-export TMPDIR=$work
 (cd "$work" && "$OLDPWD/build/native/charset" 04)
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
   node screenshot.mjs "$work/SET0400-04FF.htm" "$work") | tee "$work/engines.txt"

@@ -12,9 +12,6 @@ SOURCE_DATE_EPOCH=$(release_epoch)
 export SOURCE_DATE_EPOCH
 golden=$PWD/tests/golden/SET0400-04FF.htm
 work=$(mktemp -d)
-# Wine keeps its server's folder in TMPDIR: in the run's own, it goes with
-# it rather than stay in /tmp.
-export TMPDIR=$work
 wine_environment
 export WINEPREFIX=$work/wineprefix
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT

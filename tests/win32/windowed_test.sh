@@ -10,8 +10,6 @@ build=$1
 golden=$(cd "$2" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 work=$(mktemp -d)
-# Wine's server folder goes into TMPDIR: into this run's, not /tmp.
-export TMPDIR=$work
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 cp "$build/charsetw.exe" "$build/box_text.exe" "$build/raw_launch.exe" "$work/"
 
