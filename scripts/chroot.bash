@@ -7,11 +7,17 @@
 # /sys, /dev, /dev/pts (the terminals the tests open) and /dev/shm in it;
 # make_chroot does both. remove_chroot ROOT ends whatever still runs in it,
 # unmounts and removes it. chroot_env holds the environment a command there
-# starts with. Needs root.
+# starts with; in_chroot ROOT COMMAND... runs one there with it. Needs root.
 chroot_mounts=(proc sys dev dev/pts dev/shm)
 # Node.js reads only its own authorities unless told of the system's.
 chroot_env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
             NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt)
+
+in_chroot() {
+  local root=$1
+  shift
+  chroot "$root" /usr/bin/env -i "${chroot_env[@]}" LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
 
 fetch_chroot() {
   local suite=$1 root=$2 codename sources

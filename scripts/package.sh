@@ -68,43 +68,66 @@ fi
 # file system lists folders in another order.
 work=$(mktemp -d -t charset-package.XXXXXX)
 source scripts/chroot.bash
-# The fresh Debian systems the package is tested on (tests/release/
-# testbeds.sh) are mostly download: made beside the builds, in a process
-# group of their own. However this ends, that is ended and they are
-# unmounted before anything is removed.
-testbeds=
+# The clean system the Debian packages are built in (scripts/release/
+# buildd.sh), and the fresh Debian systems the package is tested on
+# (tests/release/testbeds.sh), are mostly download: made beside the
+# builds, each in a process group of its own. The second packaging takes
+# the first's build system (CHARSET_BUILDD) rather than make its own. However
+# this ends, what runs is ended and every chroot is unmounted before
+# anything is removed.
+background=()
 cleanup() {
-  if [[ -n $testbeds ]]; then
-    kill -- -"$testbeds" 2>/dev/null || true
-    wait "$testbeds" 2>/dev/null || true
-  fi
-  local bed
-  for bed in "$work"/testbeds/*/; do
-    [[ ! -d $bed ]] || remove_chroot "${bed%/}"
+  local pid root
+  for pid in "${background[@]}"; do
+    kill -- -"$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  for root in "$work"/testbeds/*/ "$work"/buildd*/; do
+    [[ ! -d $root ]] || remove_chroot "${root%/}"
   done
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+beside() {
+  setsid "$@" >/dev/null 2>&1 &
+  background+=($!)
+}
+buildd=${CHARSET_BUILDD:-$work/buildd}
+[[ -n ${CHARSET_BUILDD:-} ]] || beside bash scripts/release/buildd.sh "$buildd"
 if [[ $check == yes ]]; then
   export CHARSET_TESTBEDS=$work/testbeds
-  setsid bash tests/release/testbeds.sh "$CHARSET_TESTBEDS" >/dev/null 2>&1 &
-  testbeds=$!
+  beside bash tests/release/testbeds.sh "$CHARSET_TESTBEDS"
 fi
 dist=$PWD/dist
 # The Debian builds' logs stay for the checks, which read that the tests ran.
 logs=$PWD/build/release-logs
 rm -rf "$dist" "$logs"
 mkdir -p "$dist" "$logs"
+# The builders run as the user and with the clock CHARSET_BUILD_AS and
+# CHARSET_BUILD_CLOCK give, should the second packaging give them; the
+# Debian builds (deb.sh) take them into their chroots.
+builder=()
+if [[ -n ${CHARSET_BUILD_AS:-} ]]; then
+  builder+=(setpriv --reuid="$CHARSET_BUILD_AS" --regid="$CHARSET_BUILD_AS" --clear-groups)
+  chown "$CHARSET_BUILD_AS:$CHARSET_BUILD_AS" "$work" "$dist" "$logs"
+fi
+[[ -z ${CHARSET_BUILD_CLOCK:-} ]] || builder+=(faketime -f "$CHARSET_BUILD_CLOCK")
+build() {
+  "${builder[@]}" "$@"
+}
 
 echo "-- Source release"
-tree=$(bash scripts/release/source.sh "$work" "$dist")
+tree=$(build bash scripts/release/source.sh "$work" "$dist")
 if [[ $release == yes && $in_git == yes ]]; then
   [[ $tree == "$(git rev-parse 'HEAD^{tree}')" ]] || refuse "the source differs from the last commit's"
 fi
 
+# The Debian packages build in their chroots while the other programs
+# build here.
+debs=()
 for arch in "${linux_targets[@]}"; do
-  echo "-- Debian package, $arch"
-  bash scripts/release/deb.sh "$work" "$dist" "$arch" "$logs/deb-$arch.log"
+  setsid bash scripts/release/deb.sh "$dist" "$arch" "$logs/deb-$arch.log" "$buildd" >"$work/deb-$arch.out" 2>&1 &
+  debs+=($!) background+=($!)
 done
 
 # The glibc every static program links: the target's multiarch libc6-dev,
@@ -117,34 +140,45 @@ for arch in "${linux_targets[@]}"; do
       "every static program (apt-get install libc6-dev:${linux_targets[0]} libc6-dev:$arch)"
 done
 echo "-- glibc's source, $glibc"
-bash scripts/release/glibc_source.sh "$dist" "$glibc" "$(dist_name glibc-source)" ||
+build bash scripts/release/glibc_source.sh "$dist" "$glibc" "$(dist_name glibc-source)" ||
   refuse "no static program goes out without its glibc's source"
 
 for arch in "${linux_targets[@]}"; do
   echo "-- Portable Linux archive, ${machine[$arch]}"
-  bash scripts/release/archive.sh "$work" "$dist" "$arch"
+  build bash scripts/release/archive.sh "$work" "$dist" "$arch"
 done
 for target in "${windows_targets[@]}"; do
   echo "-- Windows zip and installer, $target"
-  bash scripts/release/windows.sh "$work" "$dist" "$target"
+  build bash scripts/release/windows.sh "$work" "$dist" "$target"
+done
+
+for i in "${!linux_targets[@]}"; do
+  arch=${linux_targets[i]}
+  echo "-- Debian package, $arch, built in a clean chroot"
+  wait "${debs[i]}" || { cat "$work/deb-$arch.out"; refuse "the $arch package did not build"; }
+  # Its C library (the build machine's, and the target's in a cross build)
+  # is the one whose source goes out with the static programs.
+  built=$(sed -n -E 's/^ libc6-dev(:[a-z0-9]+)? \(= ([^)]+)\),?$/\2/p' "$logs/deb-$arch.buildinfo" | sort -u | xargs)
+  [[ $built == "$glibc" ]] ||
+    refuse "the $arch package was built with libc6-dev $built, the static programs link $glibc: apt-get upgrade here"
 done
 
 echo "-- Bill of materials"
 contents=()
 for arch in "${linux_targets[@]}"; do contents+=("$(dist_name deb "$arch")=./usr/bin/charset"); done
 for file in "$work"/contents/*; do contents+=("${file##*/}=$(cat "$file")"); done
-/usr/bin/python3 scripts/release/sbom.py "$dist/$(dist_name sbom)" "$version" "$dist" \
+build /usr/bin/python3 scripts/release/sbom.py "$dist/$(dist_name sbom)" "$version" "$dist" \
   --glibc-source "$(dist_name glibc-source)" "${contents[@]}"
 
 # Written last, over every other artifact.
 sums=$(dist_name sums)
-(cd "$dist" && sha256sum -- * >"$work/$sums" && mv "$work/$sums" .)
+(cd "$dist" && build sha256sum -- * >"$work/$sums" && mv "$work/$sums" .)
 
 ls -l "$dist"
 [[ $check == yes ]] || exit 0
 status=0
 bash tests/release/check.sh || { echo "FAILED: tests/release/check.sh"; status=1; }
 echo "-- packaged again, as another user, elsewhere and later, byte for byte"
-bash tests/release/reproducible.sh || { echo "FAILED: the second packaging"; status=1; }
+CHARSET_BUILDD=$buildd bash tests/release/reproducible.sh || { echo "FAILED: the second packaging"; status=1; }
 ((status == 0)) || refuse "some release checks failed: no release"
 echo "package.sh: every check passed"

@@ -1,43 +1,75 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a Linux target the Debian way, from the
-# source release in DIST, for the ARM processors with Debian's cross
-# compilers, and leaves the build's log in LOG. Only the programs of the
-# packages Build-Depends names (and build-essential and what they need) are
-# on the PATH, as on a clean build machine: a tool Build-Depends lacks fails
-# the build, and no git is there. In the native build a header or library
-# of another package fails it too. The native build runs the tests as
-# Debian builds do, unless DEB_BUILD_OPTIONS holds nocheck; a cross build
-# cannot run them. Nothing else of DEB_BUILD_OPTIONS is passed on: the bytes
-# must not depend on it.
-#   bash scripts/release/deb.sh WORK DIST TARGET LOG
+# Builds the Debian package of a Linux target as a Debian build daemon does:
+# in a copy of the clean build system buildd.sh made (BUILDD), only the
+# target's Build-Depends and build-essential installed (for an ARM target,
+# whose package is a cross build, what cross_essential names), then
+# dpkg-buildpackage from the source release in DIST, in a folder of a
+# random name, as a user who is not root. A tool, header or library that
+# Build-Depends does not bring fails the build. The native build runs the
+# tests as Debian builds do, unless DEB_BUILD_OPTIONS holds nocheck; a cross
+# build cannot run them. Nothing else of DEB_BUILD_OPTIONS is passed on: the
+# bytes must not depend on it. Leaves the build's log in LOG and its
+# .buildinfo (what it was built with) beside it. Needs root.
+#   bash scripts/release/deb.sh DIST TARGET LOG BUILDD
+# The second packaging builds as another user and at another time:
+# CHARSET_BUILD_AS=UID (the user's group is the same number), and
+# CHARSET_BUILD_CLOCK, a clock for faketime (-f), for the build alone.
 set -euo pipefail
-work=$1 dist=$2 arch=$3 log=$4
+dist=$1 arch=$2 log=$3 buildd=$4
 cd "$(dirname "$0")/../.."
 source scripts/release/facts.bash
+source scripts/chroot.bash
 source=$(dist_name source)
-options=()
-if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* || $arch != "$(dpkg --print-architecture)" ]]; then
-  options=(--build-profiles=nocheck)
+native=$(dpkg --print-architecture)
+user=${CHARSET_BUILD_AS:-1000}
+clock=${CHARSET_BUILD_CLOCK:-}
+# A faked clock is for the build alone: apt takes an index that seems a
+# year old as expired.
+unset LD_PRELOAD FAKETIME
+options=() profiles=() deps=() cross=()
+if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* || $arch != "$native" ]]; then
+  options=(DEB_BUILD_OPTIONS=nocheck) profiles=(--build-profiles=nocheck) deps=(-P nocheck)
 fi
-mkdir "$work/deb-$arch"
-tar -xzf "$dist/$source" -C "$work/deb-$arch"
-cross=()
-[[ $arch == "$(dpkg --print-architecture)" ]] || cross=(--host-arch "$arch")
-(cd "$work/deb-$arch/${source%.tar.gz}" &&
-  /usr/bin/python3 "$OLDPWD/scripts/release/build_path.py" "$work/path-$arch" "${cross[@]}" \
-    ${options:+--profile nocheck})
-# The native build is watched as well: every header, library and program
-# it takes must be of those packages too (build_path.py --read).
-trace=()
-[[ -n ${cross[*]} ]] || trace=(/usr/bin/strace -f -qq --seccomp-bpf -e trace=openat,open,execve
-                              -e status=successful -e signal=none -o "$work/trace-$arch")
-(cd "$work/deb-$arch/${source%.tar.gz}" &&
-  PATH=$work/path-$arch DEB_BUILD_OPTIONS="${options:+nocheck}" "${trace[@]}" dpkg-buildpackage --build=binary \
-    --no-sign -j2 --host-arch="$arch" "${options[@]}") >"$log" 2>&1 ||
+if [[ $arch != "$native" ]]; then
+  deps+=(-a "$arch")
+  read -r -a cross <<<"$(cross_essential "$arch")"
+fi
+
+until [[ -e $buildd.status ]]; do sleep 1; done
+if [[ $(cat "$buildd.status") != 0 ]]; then
+  tail -n 20 "$buildd.log"
+  echo "deb.sh: the clean build system could not be made (log: $buildd.log)" >&2
+  exit 1
+fi
+# Beside the clean system, where whoever made it removes what is left.
+root=$(mktemp -d "$buildd-$arch.XXXXXX")
+trap 'remove_chroot "$root"' EXIT
+cp -a "$buildd/." "$root/"
+mount_chroot "$root"
+# The build user, with no home: a build must not need one.
+grep -q "^[^:]*:[^:]*:$user:" "$root/etc/passwd" ||
+  echo "builder:x:$user:$user:charset builder:/nonexistent:/bin/sh" >>"$root/etc/passwd"
+grep -q "^[^:]*:[^:]*:$user:" "$root/etc/group" || echo "builder:x:$user:" >>"$root/etc/group"
+mkdir -p "$root/build"
+folder=$(in_chroot "$root" mktemp -d /build/charset-XXXXXXXX)
+tar -xzf "$dist/$source" -C "$root$folder"
+top=$folder/${source%.tar.gz}
+preload=()
+if [[ -n $clock ]]; then
+  faked=$(dpkg -L libfaketime | grep -m1 '/libfaketime\.so\.1$')
+  mkdir -p "$root${faked%/*}"
+  cp "$faked" "$root$faked"
+  preload=(LD_PRELOAD="$faked" FAKETIME="$clock")
+fi
+{
+  in_chroot "$root" apt-get build-dep -q -y --no-install-recommends "${deps[@]}" "$top" &&
+    { [[ -z ${cross[*]} ]] || in_chroot "$root" apt-get install -q -y --no-install-recommends "${cross[@]}"; } &&
+    chown -R "$user:$user" "$root$folder" &&
+    chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+      HOME=/nonexistent LC_ALL=C.UTF-8 "${options[@]}" "${preload[@]}" \
+      sh -c 'cd "$1" && shift && exec "$@"' - "$top" \
+      dpkg-buildpackage --build=binary --no-sign -j2 --host-arch="$arch" "${profiles[@]}"
+} >"$log" 2>&1 ||
   { tail -n 40 "$log"; echo "deb.sh: the $arch package did not build (log: $log)" >&2; exit 1; }
-if [[ -z ${cross[*]} ]]; then
-  (cd "$work/deb-$arch/${source%.tar.gz}" &&
-    /usr/bin/python3 "$OLDPWD/scripts/release/build_path.py" "$work/path-$arch" --read "$work/trace-$arch" \
-      ${options:+--profile nocheck})
-fi
-cp "$work/deb-$arch/$(dist_name deb "$arch")" "$dist/"
+cp "$root$folder/$(dist_name deb "$arch")" "$dist/"
+cp "$root$folder/charset_${version}_$arch.buildinfo" "${log%.log}.buildinfo"

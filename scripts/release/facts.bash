@@ -9,6 +9,8 @@
 #                        gives it
 #   starter TARGET       the command that runs the target's programs here,
 #                        one word a line (nothing for this machine's own)
+#   cross_essential TARGET   what a cross build for an ARM target has besides
+#                        Build-Depends, as Debian's sbuild gives it
 #   dist_name KIND [TARGET]  the file name of an artifact in dist/
 #   release_time         the release's time, as Debian's tools take it
 #   linked_glibc         the version of the glibc the static programs link
@@ -49,6 +51,13 @@ starter() {
     echo "qemu-$cpu-static"
     [[ -z ${qemu_options[$target]} ]] || tr ' ' '\n' <<<"${qemu_options[$target]}"
   fi
+}
+
+# build-essential for a cross build: the cross compilers, and the target's
+# own C and C++ libraries (the cross compilers link with copies of their
+# own), whose shared objects and symbols dpkg-shlibdeps reads.
+cross_essential() {
+  echo "crossbuild-essential-$1" "libc-dev:$1" "libstdc++6:$1"
 }
 
 # The one place an artifact's name is made.

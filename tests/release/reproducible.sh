@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Packages the same source once more, varying what a user's machine varies
-# (as reprotest does): another user (not root), time zone, umask, locale,
-# build path, the clock 400 days on, the order in which the file system
-# lists a folder (the source, and the folder the artifacts are put together
-# in, on disorderfs, which shuffles it), one CPU,
-# another host and domain name, another kernel version as uname reports
-# it, and no address-space randomisation; and without the Debian build's
-# tests (they ran in the first packaging, and a build that skips them must
-# give the same bytes). Its artifacts must match dist/ byte for byte, which
+# (as reprotest does): the builders run as another user (not root; in the
+# Debian builds' chroots too, whose build folders have random names), with
+# the clock 400 days on; time zone, umask, locale, build path, the order in
+# which the file system lists a folder (the source, and the folder the
+# artifacts are put together in, on disorderfs, which shuffles it), one
+# CPU, another host and domain name, another kernel version as uname
+# reports it, and no address-space randomisation; and without the Debian
+# build's tests (they ran in the first packaging, and a build that skips
+# them must give the same bytes). The Debian builds start from the first
+# packaging's clean build system when it gives one (CHARSET_BUILDD). Its artifacts must match dist/ byte for byte, which
 # scripts/package.sh made from the same source; on a mismatch diffoscope
 # says which file differs and where. The source is a fresh clone of the
 # last commit; with uncommitted changes dist/ is not the commit's, so the
@@ -70,15 +72,16 @@ if [[ $step != compare ]]; then
   chmod 0755 "$dir"
   # Every folder listed in another order, the same on every listing.
   disorderfs --quiet --multi-user=yes --shuffle-dirents=yes "$source" "$clone"
-  # Root's part first: a host of its own, one CPU, the kernel's version and
-  # personality; then the other user's. Only the clock moves on: the file
-  # times the build reads stay true.
+  # Root runs the packaging, as the Debian builds are made in chroots: a
+  # host of its own, one CPU, the kernel's version and personality; its
+  # builders run as the other user (in the chroots too), and only their
+  # clock moves on: the file times the build reads stay true.
   (cd "$clone" && unshare --uts bash -c 'hostname other-host && domainname other-domain && exec "$@"' - \
     taskset -c 0 setarch "$(uname -m)" --uname-2.6 --addr-no-randomize \
-    setpriv --reuid="$user" --regid="$user" --clear-groups --reset-env \
-    env HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin TZ=Pacific/Chatham LANG=fr_FR.UTF-8 LC_ALL= \
-      DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 TMPDIR="$clone/build/tmp" \
-    bash -c 'umask 077 && mkdir -p "$TMPDIR" && faketime -f +400d bash scripts/package.sh --trial --no-check' \
+    env HOME="$home" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TZ=Pacific/Chatham \
+      LANG=fr_FR.UTF-8 LC_ALL= DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 TMPDIR="$clone/build/tmp" \
+      CHARSET_BUILD_AS="$user" CHARSET_BUILD_CLOCK=+400d \
+    bash -c 'umask 077 && mkdir -p "$TMPDIR" && bash scripts/package.sh --trial --no-check' \
     >"$dir/package.log" 2>&1) || { tail -n 40 "$dir/package.log"; exit 1; }
 fi
 [[ $step != package ]] || exit 0
