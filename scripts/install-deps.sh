@@ -34,7 +34,7 @@ for arch in "${linux_targets[@]}"; do
 done
 # The Windows programs: the MinGW-w64 compiler, and python3 to draw their icon.
 windows=(g++-mingw-w64-i686-posix python3 wine wine32:i386 wine64)
-release=(git build-essential dpkg-dev libgtest-dev lintian devscripts mandoc man-db python3-pefile
+release=(git build-essential dpkg-dev libgtest-dev lintian blhc devscripts mandoc man-db python3-pefile
          python3-debian python3-license-expression autopkgtest mmdebstrap disorderfs
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")

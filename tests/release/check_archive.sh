@@ -12,12 +12,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/release/common.bash
 glibc=$(linked_glibc_version)
-glibc_deb=glibc-source_${glibc#*:}_all.deb
-declare -A preset_of=([x86_64]=release [aarch64]=release-arm64 [armv7l]=release-armhf)
+glibc_deb=$(artifact glibc-source)
+native=$(dpkg --print-architecture)
+# The preset that builds each target's static program, as the notices'
+# relinking names it.
+declare -A preset_of=([amd64]=release [arm64]=release-arm64 [armhf]=release-armhf)
 
-for machine in x86_64 aarch64 armv7l; do
-  arch=${debian_arch[$machine]}
-  linux=charset-$version-linux-$machine
+for arch in "${linux_arches[@]}"; do
+  machine=${target_machine[$arch]}
+  linux=$(artifact archive "$arch")
+  linux=${linux%.tar.gz}
   echo "-- dist/$linux.tar.gz"
   [[ -f dist/$linux.tar.gz ]] || { fail "there is no dist/$linux.tar.gz"; continue; }
   same "the archive holds the program, man page, README, licence and notices under one folder" \
@@ -32,17 +36,15 @@ for machine in x86_64 aarch64 armv7l; do
   tar -xzf "dist/$linux.tar.gz" -C "$work"
   is_the_licence "its LICENSE" "$work/$linux/LICENSE"
   man_page_is_the_man_page "its charset.1" "$work/$linux/charset.1"
-  same "its README is charset's, for users" "# charset" "$(sed -n 1p "$work/$linux/README.md")"
+  gzip_header_is_plain "the archive" "dist/$linux.tar.gz"
+  is_its_source "its README.md, the users' README," "$work/$linux/README.md" <(users_readme)
   links_are_shipped "its README" "$work/$linux/README.md" "$work/$linux"
   same "its program is for $machine" "${elf_header[$machine]}" "$(elf_of "$work/$linux/charset")"
   same "static" "" "$(readelf -d "$work/$linux/charset" | grep NEEDED || true)"
   same "and stripped" "" "$(readelf -S "$work/$linux/charset" | grep symtab || true)"
   notices=$work/$linux/THIRD-PARTY-NOTICES
-  # The cross compilers' runtime libraries come as packages of their own.
-  cross=":$arch"
-  [[ $arch == "$(dpkg --print-architecture)" ]] || cross="-$arch-cross"
-  /usr/bin/python3 tests/release/notices_check.py "$notices" "libc6-dev:$arch=$(glibc_licence)" \
-    "libgcc-[0-9]+-dev$cross=$libgcc_licence" "libstdc\+\+-[0-9]+-dev$cross=$libstdcxx_licence" || failed=1
+  mapfile -t packages < <(linked_packages "$arch")
+  /usr/bin/python3 tests/release/notices_check.py "$notices" "${packages[@]}" || failed=1
   same "they name the glibc linked in, the target's own" 1 \
     "$(grep -c -E -- "^- the GNU C Library \(glibc\): libc6-dev:$arch $(sed 's/[.+]/\\&/g' <<<"$glibc") " "$notices")"
   same "they say where glibc's corresponding source is, as its licence asks" \
@@ -51,7 +53,7 @@ charset-$version.tar.gz, the source of charset itself.
 Whoever passes this program on passes these two files on with it." \
     "$(grep -o -E "the same release: .*|charset-$version\.tar\.gz, the source .*|Whoever passes .*" "$notices")"
   same "and how to relink it, with this target's preset" 1 \
-    "$(grep -c -x -F "      cmake --preset ${preset_of[$machine]} -B relinked \\" "$notices")"
+    "$(grep -c -x -F "      cmake --preset ${preset_of[$arch]} -B relinked \\" "$notices")"
   read -r -a start <<<"${runner[$arch]}"
   writes_the_page "the $machine archive's charset" "${start[@]}" "$work/$linux/charset"
   if [[ $machine == armv7l ]]; then
@@ -73,7 +75,8 @@ quoted=$(sed -n -E 's/.*`(Exception EConvertError in module charset at [0-9A-F]{
 toolchain=$(sed -n -E 's/.*as Debian ([0-9]+) builds it \(g\+\+ ([^,]+), glibc ([^)]+)\).*/\1 \2 \3/p' README.md | sed -n 1p)
 here="$(. /etc/os-release && echo "$VERSION_ID") $(dpkg-query -W -f='${Version}' "g++-$(gcc -dumpversion)" \
   2>/dev/null) $glibc"
-report=$(cd "$work" && timeout 60 "$work/charset-$version-linux-x86_64/charset" zz | sed -n 1p | tr -d '\r' || true)
+native_archive=$(artifact archive "$native")
+report=$(cd "$work" && timeout 60 "$work/${native_archive%.tar.gz}/charset" zz | sed -n 1p | tr -d '\r' || true)
 if [[ -z $quoted || -z $toolchain ]]; then
   fail "README.md quotes no report with the toolchain that builds it, on one line: '$quoted', '$toolchain'"
 elif [[ $here == "$toolchain" ]]; then
@@ -85,7 +88,7 @@ fi
 
 echo "-- the README's commands for the x86-64 archive"
 source tests/release/readme_commands.bash
-readme_commands archive "dist/charset-$version-linux-x86_64.tar.gz" dist/SHA256SUMS
+readme_commands archive "dist/$native_archive" dist/SHA256SUMS
 
 echo "-- the relinking the x86-64 notices give"
 # Run as they stand against a copy of this machine's glibc in a folder of
@@ -95,9 +98,9 @@ mkdir "$nogit"
 for tool in /usr/bin/*; do [[ ${tool##*/} == git* ]] || ln -s "$tool" "$nogit/"; done
 mkdir "$work/glibc" "$work/relink"
 cp /usr/lib/x86_64-linux-gnu/{libc.a,crt1.o,crti.o,crtn.o} "$work/glibc/"
-relink=$(sed -n '/^      tar -xzf/,/^      cmake --build/p' "$work/charset-$version-linux-x86_64/THIRD-PARTY-NOTICES" |
+relink=$(sed -n '/^      tar -xzf/,/^      cmake --build/p' "$work/${native_archive%.tar.gz}/THIRD-PARTY-NOTICES" |
   sed "s|/path/to/glibc/lib|$work/glibc|g; s|^      ||")
-cp "dist/charset-$version.tar.gz" "$work/relink/"
+cp "dist/$(artifact source)" "$work/relink/"
 src=$work/relink/charset-$version
 if (cd "$work/relink" && PATH=$nogit bash -e -c "$relink" >"$work/relink.log" 2>&1); then
   same "the notices' relinking links the program with the glibc in the folder named" \

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the three Debian packages in dist/: lintian finds no tag at all,
 # experimental and pedantic ones included; each holds the program, man page,
-# README and copyright, all of the release's time, is Multi-Arch foreign,
-# depends on the libraries its program needs, passes hardening-check, and
-# its program (an ARM one under qemu-user) writes the exact page; the
-# 32-bit program uses the large-file and 64-bit-time calls; the native
-# package's build ran the tests.
+# README, changelog and copyright, all of the release's time, root's, with
+# plain modes, each text its source's; its control file holds every field
+# it should and each as it should be, its dependencies' versions among
+# them, and its sums hold; it passes hardening-check, and its program (an
+# ARM one under qemu-user) writes the exact page; the 32-bit program uses
+# the large-file and 64-bit-time calls; each build had Debian's flags
+# (blhc), and the native one ran the tests.
 #   bash tests/release/check_deb.sh      (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,8 +25,47 @@ if [[ $(hardening-check --help 2>&1) == *--nobranchprotection* ]]; then
   no_branch_protection=(--nobranchprotection)
 fi
 
-for arch in amd64 arm64 armhf; do
-  deb=dist/charset_${version}_$arch.deb
+# control_fields_hold DEB ARCH UNPACKED: the package's control file, field
+# by field. The fields are those of a binary package with dependencies, in
+# the order dpkg-gencontrol writes them. Those the source names are the
+# source's (debian/control); the version, architecture and dependencies are
+# this release's; the installed size is what dpkg reckons for the files:
+# each file's size in KiB rounded up, one for each folder below the top,
+# and the DEBIAN folder with its md5sums, which is there when it reckons.
+control_fields_hold() {
+  local deb=$1 arch=$2 tree=$3 suite
+  same "its control file holds these fields, in this order" \
+    "Package Version Architecture Maintainer Installed-Size Depends Section Priority Multi-Arch Homepage Description" \
+    "$(dpkg-deb -f "$deb" | grep -o -E '^[A-Za-z0-9-]+:' | tr -d : | xargs)"
+  same "it is charset $version for $arch" "charset $version $arch" \
+    "$(dpkg-deb -f "$deb" Package Version Architecture | cut -d' ' -f2 | xargs)"
+  same "its maintainer, section, priority, Multi-Arch, homepage and description are the source's" \
+    "$(/usr/bin/python3 -c '
+import sys
+from debian.deb822 import Deb822
+source, binary = list(Deb822.iter_paragraphs(open(sys.argv[1])))
+for field in ("Maintainer", "Section", "Priority", "Multi-Arch", "Homepage", "Description"):
+    print(field + ": " + binary.get(field, source.get(field, "")))' "$(shipped_source)/debian/control")" \
+    "$(dpkg-deb -f "$deb" Maintainer Section Priority Multi-Arch Homepage Description)"
+  suite=$(. /etc/os-release && echo "$VERSION_ID")
+  same "it depends on the libraries its program needs, at the versions its symbols ask on Debian $suite" \
+    "${deb_depends[$suite $arch]:-no expectation for Debian $suite}" "$(dpkg-deb -f "$deb" Depends)"
+  same "its installed size is its files'" \
+    "$(( $(find "$tree" -mindepth 1 -type d | grep -c .) + 1 +
+        $(find "$tree" -type f -printf '%s\n' | awk '{kib += int(($1 + 1023) / 1024)} END {print kib}') +
+        ($(dpkg-deb --info "$deb" md5sums | wc -c) + 1023) / 1024 ))" \
+    "$(dpkg-deb -f "$deb" Installed-Size)"
+  same "its control files are the control file and the sums of its files, which hold" \
+    "./ ./control ./md5sums
+ok" "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | xargs)
+$( (cd "$tree" && dpkg-deb --info "$OLDPWD/$deb" md5sums | md5sum --quiet -c &&
+     [[ $(dpkg-deb --info "$OLDPWD/$deb" md5sums | grep -c .) == $(find . -type f | grep -c .) ]] && echo ok) 2>&1)"
+  same "every file and folder is root's, with plain modes" "" \
+    "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$2 != "root/root" || ($1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" && $6 == "./usr/bin/charset"))')"
+}
+
+for arch in "${linux_arches[@]}"; do
+  deb=dist/$(artifact deb "$arch")
   echo "-- $deb"
   [[ -f $deb ]] || { fail "there is no $deb"; continue; }
   # lintian leaves its caches in its TMPDIR: this run's folder, which goes.
@@ -43,8 +84,6 @@ for arch in amd64 arm64 armhf; do
   at_release_time "its files and control files" \
     "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{print $4, $5, $6}'
        dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time | awk '{print $4, $5, $6}')"
-  same "it is charset $version for $arch, Multi-Arch foreign" "charset $version $arch foreign" \
-    "$(dpkg-deb -f "$deb" Package Version Architecture Multi-Arch | cut -d' ' -f2 | xargs)"
   extra=()
   [[ $arch == arm64 ]] || extra=("${no_branch_protection[@]}")
   if hardening-check "${hardening[@]}" "${extra[@]}" "$work/deb-$arch/usr/bin/charset" >"$work/hardening.txt"; then
@@ -53,29 +92,44 @@ for arch in amd64 arm64 armhf; do
     fail "hardening-check"
   fi
   cat "$work/hardening.txt"
-  same "the packaged program is for $arch" "$(elf_header_of "$arch")" "$(elf_of "$work/deb-$arch/usr/bin/charset")"
+  same "the packaged program is for $arch" "${header[$arch]}" "$(elf_of "$work/deb-$arch/usr/bin/charset")"
   same "it is linked dynamically, against the C and C++ libraries" "libc.so.6
 libstdc++.so.6" \
     "$(readelf -d "$work/deb-$arch/usr/bin/charset" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' |
       grep -E '^libc\.|^libstdc' | sort)"
-  same "its dependencies come from the libraries it needs, with the names every system has" \
-    "libc6 libgcc-s1 libstdc++6" \
-    "$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -E 's/^ *([^ ]+).*/\1/' | sort | xargs)"
+  control_fields_hold "$deb" "$arch" "$work/deb-$arch"
+  doc=$work/deb-$arch/usr/share/doc/charset
+  for gz in "$doc/README.md.gz" "$doc/changelog.gz" "$work/deb-$arch/usr/share/man/man1/charset.1.gz"; do
+    gzip_header_is_plain "its ${gz##*/}" "$gz"
+  done
   man_page_is_the_man_page "its man page" <(gzip -dc "$work/deb-$arch/usr/share/man/man1/charset.1.gz")
-  links_are_shipped "its README" <(gzip -dc "$work/deb-$arch/usr/share/doc/charset/README.md.gz") \
-    "$work/deb-$arch/usr/share/doc/charset"
+  is_its_source "its README.md.gz, the users' README," <(gzip -dc "$doc/README.md.gz") <(users_readme)
+  is_its_source "its changelog.gz, debian/changelog," <(gzip -dc "$doc/changelog.gz") \
+    "$(shipped_source)/debian/changelog"
+  is_its_source "its copyright" "$doc/copyright" "$(shipped_source)/debian/copyright"
+  links_are_shipped "its README" <(gzip -dc "$doc/README.md.gz") "$doc"
   if [[ $arch == armhf ]]; then
     # Files past 2 GiB and times past 2038: the calls glibc gives a program
-    # built with both, never the 32-bit ones (open, fstat).
-    same "the 32-bit program calls the large-file and 64-bit-time forms only" "" \
-      "$(readelf --dyn-syms -W "$work/deb-$arch/usr/bin/charset" |
-         grep -o -w -E '(open|openat|creat|fstat|stat|lstat|lseek|ftruncate|truncate)@GLIBC_[0-9.]+' || true)"
+    # built with both, for each thing it does (open, truncate, fstat, lstat,
+    # fcntl); never a 32-bit one, nor a large-file one of 32-bit time.
+    same "the 32-bit program calls the large-file and 64-bit-time forms only" \
+      "__fcntl_time64 __fstat64_time64 __lstat64_time64 open64 truncate64" \
+      "$(readelf --dyn-syms -W "$work/deb-$arch/usr/bin/charset" | awk '$7 == "UND" {print $8}' | sed 's/@.*//' |
+         grep -x -E '(__)?(open|openat|creat|fopen|freopen|fstat|stat|lstat|fstatat|lseek|llseek|ftruncate|truncate|fcntl|mmap|pread|pwrite|readdir|getdents|statfs|fstatfs|time|gmtime|gmtime_r|localtime|localtime_r|mktime|timegm|clock_gettime|gettimeofday|utime|utimes|futimens|utimensat|nanosleep)(64)?(_time64)?' |
+         sort | xargs)"
   fi
   read -r -a start <<<"${runner[$arch]}"
   writes_the_page "the $arch package's charset" "${start[@]}" "$work/deb-$arch/usr/bin/charset"
 done
 
-echo "-- the native package's build"
+echo "-- the packages' builds"
+# Each compiler and linker run had the flags Debian's build tools give
+# (dpkg-buildflags: hardening, with immediate binding as well), not
+# overridden by the build's own.
+for arch in "${linux_arches[@]}"; do
+  same "blhc finds the $arch build's compile and link flags Debian's" "" \
+    "$(blhc --bindnow "build/release-logs/deb-$arch.log" 2>&1 | head -n 5)"
+done
 log=build/release-logs/deb-$(dpkg --print-architecture).log
 if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
   same "told nocheck, the package build ran no test" 0 "$(grep -c 'tests passed' "$log" || true)"

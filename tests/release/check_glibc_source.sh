@@ -8,12 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/release/common.bash
 glibc=$(linked_glibc_version)
-deb=dist/glibc-source_${glibc#*:}_all.deb
+deb=dist/$(artifact glibc-source)
 echo "-- $deb"
 if [[ -f $deb ]]; then
   same "it is Debian's glibc-source at the version the static programs link" "glibc-source $glibc all" \
     "$(dpkg-deb -f "$deb" Package Version Architecture | cut -d' ' -f2 | xargs)"
-  for arch in amd64 arm64 armhf; do
+  for arch in "${linux_arches[@]}"; do
     same "which is libc6-dev:$arch's" "$glibc" "$(dpkg-query -W -f='${Version}' "libc6-dev:$arch")"
   done
   same "it is the archive's own file, with the SHA-256 apt's index gives" \

@@ -3,12 +3,13 @@
 # the commit's own tree (git ls-tree), with their modes; with no git (in an
 # unpacked source release) those of the tree itself. Its scripts run as
 # they are, and a plain CMake build of it, with no git, writes the exact
-# page. (package.sh builds the Debian packages from it.)
+# page, and its man page carries the date the build is told. (package.sh
+# builds the Debian packages from it.)
 #   bash tests/release/check_source.sh      (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/release/common.bash
-tarball=dist/charset-$version.tar.gz
+tarball=dist/$(artifact source)
 echo "-- $tarball"
 if [[ -e .git ]] && [[ -z $(git status --porcelain) ]]; then
   what="the commit's files"
@@ -29,6 +30,7 @@ same "it holds $what, with their modes, under one folder" "" \
   "$(diff <(sort -k2 <<<"$expected") <(tar -tvzf "$tarball" |
      awk -v top="charset-$version/" '$1 ~ /^-/ {print $1, substr($6, length(top) + 1)}' | sort -k2))"
 at_release_time "its members" "$(tar -tvzf "$tarball" --full-time | awk '{print $4, $5, $6}')"
+gzip_header_is_plain "it" "$tarball"
 tar -xzf "$tarball" -C "$work"
 src=$work/charset-$version
 same "its scripts can be run as they are" "" \
@@ -43,4 +45,14 @@ if (cd "$src" && PATH=$nogit cmake -S . -B build -DCHARSET_TESTS=OFF >/dev/null 
 else
   fail "a plain CMake build of the source release"
 fi
+# The man page's date is the time the build is given, as every time stamp
+# is; with none, the date of debian/changelog's top entry.
+dated() {
+  rm -rf "$src/dated"
+  (cd "$src" && "$@" cmake -S . -B dated -DCHARSET_TESTS=OFF >/dev/null && sed -n 's/^\.Dd //p' dated/charset.1)
+}
+same "told SOURCE_DATE_EPOCH, the man page carries that date" "March 1, 2000
+February 29, 2000" "$(dated env SOURCE_DATE_EPOCH=951868800; dated env SOURCE_DATE_EPOCH=951868799)"
+same "told none, that of the changelog" "$(date -u -d "@$(release_epoch)" '+%B %-d, %Y')" \
+  "$(dated env -u SOURCE_DATE_EPOCH)"
 finish

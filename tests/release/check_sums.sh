@@ -15,14 +15,14 @@ echo "-- the READMEs' artifacts"
 # Every file name of an artifact of charset's (a placeholder left in one
 # too) that README.md and RELEASING.md give, and the READMEs that ship in
 # the zip and the archives.
-unzip -q -j "dist/charset-$version-win32.zip" "*/README.txt" -d "$work"
-tar -xzf "dist/charset-$version-linux-x86_64.tar.gz" -C "$work" --wildcards "*/README.md"
+unzip -q -j "dist/$(artifact zip win32)" "*/README.txt" -d "$work"
+tar -xzf "dist/$(artifact archive "$(dpkg --print-architecture)")" -C "$work" --wildcards "*/README.md"
 named=$(cat README.md RELEASING.md "$work/README.txt" "$work"/charset-*/README.md | tr -d '\r' |
   grep -o -E '\b(charset[-_][A-Za-z0-9][-_A-Za-z0-9.]*\.(tar\.gz|deb|zip|msi|json)|glibc-source_[0-9][^ `]*_all\.deb)\b' |
   LC_ALL=C sort -u)
 same "every artifact they name is one of this release" "" \
   "$(comm -23 <(echo "$named") <(release_files "$version"))"
 same "the Windows README names the installer and the zip" \
-  "charset-$version-win32.msi
-charset-$version-win32.zip" "$(tr -d '\r' <"$work/README.txt" | grep -o -E 'charset-[^ ]*\.(msi|zip)' | LC_ALL=C sort -u)"
+  "$(artifact msi win32)
+$(artifact zip win32)" "$(tr -d '\r' <"$work/README.txt" | grep -o -E 'charset-[^ ]*\.(msi|zip)' | LC_ALL=C sort -u)"
 finish

@@ -9,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/release/common.bash
-win32=charset-$version-win32
-zip=dist/$win32.zip
+zip=dist/$(artifact zip win32)
+win32=$(basename "$zip" .zip)
 echo "-- $zip"
 same "the zip holds the programs, README, licence and notices under one folder, programs runnable" \
   "-rw-r--r-- $win32/LICENSE.txt
@@ -25,8 +25,33 @@ at_release_time "its members" "$(/usr/bin/python3 -c '
 import sys, zipfile
 for i in zipfile.ZipFile(sys.argv[1]).infolist():
     print("%04d-%02d-%02d %02d:%02d:%02d" % i.date_time, i.filename)' "$zip")" zip
+# Every member as zip -X writes it on Unix, each field: made by zip 3.0 on
+# Unix, needing 2.0 to extract, deflated at the best compression, with no
+# extra field (no owner, no second time) and no comment; the programs
+# executable, the texts marked as text; no comment on the whole zip.
+same "each member holds plain fields: no owner, extra time or comment" \
+  "zip comment ''
+$win32/LICENSE.txt 3 30 20 2 8 b'' b'' 100644 1
+$win32/README.txt 3 30 20 2 8 b'' b'' 100644 1
+$win32/THIRD-PARTY-NOTICES.txt 3 30 20 2 8 b'' b'' 100644 1
+$win32/charset.exe 3 30 20 2 8 b'' b'' 100755 0
+$win32/charsetw.exe 3 30 20 2 8 b'' b'' 100755 0" \
+  "$(/usr/bin/python3 -c '
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print("zip comment", repr(z.comment.decode()))
+for i in z.infolist():
+    print(i.filename, i.create_system, i.create_version, i.extract_version, i.flag_bits, i.compress_type,
+          repr(i.extra), repr(i.comment), "%o" % (i.external_attr >> 16), i.internal_attr)' "$zip")"
 unzip -q "$zip" -d "$work"
 is_the_licence "LICENSE.txt" "$work/$win32/LICENSE.txt"
+crlf() { sed 's/$/\r/' "$1"; }
+is_its_source "LICENSE.txt, LICENSE with CR LF line ends," "$work/$win32/LICENSE.txt" \
+  <(crlf "$(shipped_source)/LICENSE")
+# The Windows README names the release's own files where its source says
+# charset-VERSION-.
+is_its_source "README.txt, docs/README-windows.txt for this release, with CR LF line ends," \
+  "$work/$win32/README.txt" <(crlf "$(shipped_source)/docs/README-windows.txt" | sed "s/charset-VERSION-/charset-$version-/g")
 same "README.txt is the README for Windows users" "charset for Windows" \
   "$(sed -n 1p "$work/$win32/README.txt" | tr -d '\r')"
 same "README.txt is plain text: no Markdown table, heading or link" "" \
@@ -34,9 +59,8 @@ same "README.txt is plain text: no Markdown table, heading or link" "" \
 for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
 done
-/usr/bin/python3 tests/release/notices_check.py "$work/$win32/THIRD-PARTY-NOTICES.txt" \
-  "g\+\+-mingw-w64-i686-(posix|win32)=$libstdcxx_licence" "gcc-mingw-w64-i686-(posix|win32)=$libgcc_licence" \
-  "mingw-w64-i686-dev=$mingw_licence" || failed=1
+mapfile -t packages < <(linked_packages win32)
+/usr/bin/python3 tests/release/notices_check.py "$work/$win32/THIRD-PARTY-NOTICES.txt" "${packages[@]}" || failed=1
 same "winpthreads' licence is among the MinGW-w64 runtime's" 1 \
   "$(grep -c -E '^- the MinGW-w64 runtime .*, .*\bMIT\b' "$work/$win32/THIRD-PARTY-NOTICES.txt")"
 same "and its copyright notice is there" 1 \
@@ -44,7 +68,7 @@ same "and its copyright notice is there" 1 \
 declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
 for program in charset charsetw; do
   same "$program.exe carries its version, no symbols or build time, its subsystem and icon" \
-    "Machine: IMAGE_FILE_MACHINE_I386
+    "Machine: ${header[win32]}
 FixedFileVersion: $version.0
 TimeDateStamp: 0
 Symbols: 0
@@ -61,6 +85,6 @@ Icon: 16 32 48" \
     "$(/usr/bin/python3 tests/release/pe_version.py "$work/$win32/$program.exe")"
   same "$program.exe's icon is the page's grid, pixel for pixel, at each size" "" \
     "$(/usr/bin/python3 tests/release/icon_check.py "$work/$win32/$program.exe")"
-  writes_the_page "the zip's $program.exe" wine "$work/$win32/$program.exe"
+  writes_the_page "the zip's $program.exe" ${runner[win32]} "$work/$win32/$program.exe"
 done
 finish

@@ -40,28 +40,45 @@ writes_the_page() {
 elf_of() {
   readelf -h "$1" | sed -n 's/^ *Class: *//p; s/^ *Machine: *//p' | xargs
 }
-elf_header_of() {
-  local machine
-  for machine in "${!debian_arch[@]}"; do
-    [[ ${debian_arch[$machine]} != "$1" ]] || echo "${elf_header[$machine]}"
-  done
-}
 # The licence file $2 is LICENSE, whatever its line ends.
 is_the_licence() {
   same "$1 is the MIT licence of charset" "$licence_sha256" "$(tr -d '\r' <"$2" | sha256sum | cut -d' ' -f1)"
 }
-# The man page $2 is charset's, of this release's date, and mandoc finds
-# nothing in it (its notes on this machine's own manuals aside: an old
-# index, or a page SEE ALSO names that this machine lacks).
+# The source release, unpacked once into $work/source: the texts the other
+# artifacts ship are held to their sources there.
+shipped_source() {
+  [[ -d $work/source ]] ||
+    { mkdir "$work/source" && tar -xzf "dist/$(artifact source)" -C "$work/source" --strip-components=1; }
+  echo "$work/source"
+}
+# The README users get: README.md up to the line that ends the users' part,
+# without its pictures, which do not ship.
+users_readme() {
+  sed '/^<!-- What follows is for the repository only\. -->$/,$d' "$(shipped_source)/README.md" |
+    grep -v -E '^!\[[^]]*\]\([^)]*\)$'
+}
+# is_its_source WHAT SHIPPED SOURCE: the shipped text is its source's,
+# byte for byte; diff says where not.
+is_its_source() {
+  same "$1 is its source's text, byte for byte" "" "$(diff "$3" "$2" 2>&1 | head -n 20)"
+}
+# The man page $2 is charset's: docs/charset.1.in dated the release's day,
+# every line of it; and mandoc finds nothing in it (its notes on this
+# machine's own manuals aside: an old index, or a page SEE ALSO names that
+# this machine lacks).
 man_page_is_the_man_page() {
   local text
   text=$(cat "$2")
-  same "$1 is charset(1) of the release's date" \
-    ".Dd $(date -u -d "@$(release_epoch)" '+%B %-d, %Y')
-.Dt CHARSET 1
-.Nm charset" "$(grep -E '^\.(Dd|Dt) ' <<<"$text"; grep -m1 -E '^\.Nm ' <<<"$text")"
+  is_its_source "$1, charset(1) of the release's date," <(printf '%s\n' "$text") \
+    <(sed "s/@CHARSET_DATE@/$(date -u -d "@$(release_epoch)" '+%B %-d, %Y')/" "$(shipped_source)/docs/charset.1.in")
   same "mandoc -T lint -W all finds nothing in $1" "" \
     "$(mandoc -T lint -W all <<<"$text" 2>&1 | grep -v -E 'outdated mandoc.db|referenced manual not found' || true)"
+}
+# A gzip stream's header, as gzip -9 -n writes it on Unix: no name, no time,
+# the best compression's flag.
+gzip_header_is_plain() {
+  same "$1's gzip header names no file and no time" "1f8b0800000000000203" \
+    "$(head -c 10 "$2" | od -A n -t x1 | tr -d ' \n')"
 }
 # Every relative link of the Markdown or text file $2 names a file in
 # folder $3, where it ships.

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/../.."
 source tests/release/common.bash
 source tests/release/readme_commands.bash
 source scripts/chroot.bash
-deb=dist/charset_${version}_amd64.deb
+deb=dist/$(artifact deb "$(dpkg --print-architecture)")
 beds=${CHARSET_TESTBEDS:-$work/testbeds}
 # The systems are unmounted and removed before anything else is, however
 # this ends: a removal that reached into their /dev would reach this
@@ -24,7 +24,7 @@ beds=${CHARSET_TESTBEDS:-$work/testbeds}
 trap 'for suite in "${testbed_suites[@]}"; do remove_chroot "$beds/$suite"; done
       rm -rf "$work"' EXIT
 [[ -n ${CHARSET_TESTBEDS:-} ]] || bash tests/release/testbeds.sh "$beds"
-tar -xzf "dist/charset-$version.tar.gz" -C "$work"
+tar -xzf "dist/$(artifact source)" -C "$work"
 
 # on SUITE: every check on a fresh system of that release.
 on() {

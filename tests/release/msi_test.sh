@@ -11,7 +11,7 @@ set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/release/common.bash
 trap 'for p in "$work"/prefix-*; do WINEPREFIX=$p wineserver -k 2>/dev/null; done; rm -rf "$work"' EXIT
-msi=$PWD/dist/charset-$version-win32.msi
+msi=$PWD/dist/$(artifact msi win32)
 # Windows Installer's own word on a component, from a program of ours.
 i686-w64-mingw32-g++-posix -O2 -static tests/win32/component_state.cpp -lmsi -o "$work/component_state.exe"
 product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" {print $2}')
@@ -21,7 +21,7 @@ windowed=$(awk '$1 == "Windowed" {print $2}' <<<"$msi_components")
 IFS=. read -r major minor patch <<<"$version"
 next=$major.$minor.$((patch + 1))
 mkdir "$work/stage"
-(cd "$work/stage" && unzip -q -j "$OLDPWD/dist/charset-$version-win32.zip")
+(cd "$work/stage" && unzip -q -j "$OLDPWD/dist/$(artifact zip win32)")
 /usr/bin/python3 scripts/release/msi/build.py "$next" "$work/stage" "$work/next.msi" >/dev/null ||
   { fail "building the $next installer"; exit 1; }
 

@@ -3,8 +3,8 @@ prints "ok: ..." or "FAILED: ..." a line; exits 1 on a failure.
 
     python3 tests/release/notices_check.py NOTICES PACKAGE_PATTERN=LICENCES...
 
-Each PACKAGE_PATTERN (a regular expression) must match the name of exactly
-one package the notices list, and every listed package one pattern; the
+Each PACKAGE_PATTERN (a regular expression of NAME:ARCHITECTURE) must match
+exactly one package the notices list, and every listed package one pattern; the
 licences the line gives must be LICENCES ("A AND B WITH C", in any order). Each
 package's line must give the version, source package and source version
 dpkg-query gives, and the source its code was built from (Built-Using) where
@@ -59,10 +59,13 @@ def main(path, patterns):
     head, found = sections(text)
     lines = re.findall(r"^- [^:]+: (\S+) (\S+) \(source package (\S+) (\S+)(?:, built from (\S+) (\S+))?\), (.+)$",
                        head, re.M)
-    names = [line[0] for line in lines]
+    # Each package by its name and architecture, as dpkg-query gives them,
+    # whether or not the line names the architecture.
+    full = {line[0]: query(line[0], "${Package}:${Architecture}") for line in lines}
+    names = list(full.values())
     expected = dict(argument.split("=", 1) for argument in patterns)
     for pattern, licence in expected.items():
-        matching = [line for line in lines if re.fullmatch(pattern, line[0])]
+        matching = [line for line in lines if re.fullmatch(pattern, full[line[0]])]
         check(len(matching) == 1, f"one package listed is {pattern}: {[line[0] for line in matching]}")
         check(len(matching) == 1 and sorted(matching[0][6].split(" AND ")) == sorted(licence.split(" AND ")),
               f"{pattern}: the code taken from it is under {licence}")

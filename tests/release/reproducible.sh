@@ -67,7 +67,8 @@ if [[ $step != compare ]]; then
   mkdir -p "$home/.cache/charset"
   cp "${CHARSET_CACHE:-$HOME/.cache/charset}"/glibc-source_* "$home/.cache/charset/" 2>/dev/null || true
   copy "$source"
-  mkdir -p "$clone"
+  # The packaging's own folder (TMPDIR), which the other user must own.
+  mkdir -p "$clone" "$source/build/tmp"
   chown -R "$user:$user" "$dir"
   chmod 0755 "$dir"
   # Every folder listed in another order, the same on every listing.
@@ -81,7 +82,7 @@ if [[ $step != compare ]]; then
     env HOME="$home" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TZ=Pacific/Chatham \
       LANG=fr_FR.UTF-8 LC_ALL= DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 TMPDIR="$clone/build/tmp" \
       CHARSET_BUILD_AS="$user" CHARSET_BUILD_CLOCK=+400d \
-    bash -c 'umask 077 && mkdir -p "$TMPDIR" && bash scripts/package.sh --trial --no-check' \
+    bash -c 'umask 077 && bash scripts/package.sh --trial --no-check' \
     >"$dir/package.log" 2>&1) || { tail -n 40 "$dir/package.log"; exit 1; }
 fi
 [[ $step != package ]] || exit 0

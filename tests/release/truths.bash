@@ -4,41 +4,92 @@
 # instead of moving the expectation with it. A new target, a new file in an
 # artifact or another licence is a change made here by hand.
 
-# The artifacts of release $1, every one, in name order.
-release_files() {
-  local v=$1
-  printf '%s\n' "SHA256SUMS" "charset-$v-linux-aarch64.tar.gz" "charset-$v-linux-armv7l.tar.gz" \
-    "charset-$v-linux-x86_64.tar.gz" "charset-$v-win32.msi" "charset-$v-win32.zip" "charset-$v.cdx.json" \
-    "charset-$v.tar.gz" "charset_${v}_amd64.deb" "charset_${v}_arm64.deb" "charset_${v}_armhf.deb" \
-    "glibc-source_$(linked_glibc_version | sed 's/^[0-9]*://')_all.deb" | LC_ALL=C sort
-}
+# The targets, from targets.tsv: checked_targets every one in its order,
+# linux_arches the Linux ones; for each target, target_machine (uname -m),
+# header (readelf's class and machine, or the PE machine), runner (how this
+# machine runs its programs) and linked (its packages, PATTERN=KIND a word);
+# licence_kind holds each kind's licence. debian_arch and elf_header hold
+# the same by the archives' processor names.
+checked_targets=() linux_arches=()
+declare -A target_machine header runner linked licence_kind debian_arch elf_header
+while IFS=$'\t' read -r kind name machine_name binary start packages; do
+  case $kind in
+    target)
+      checked_targets+=("$name")
+      target_machine[$name]=$machine_name header[$name]=$binary linked[$name]=$packages
+      runner[$name]=${start#-}
+      if [[ $machine_name != - ]]; then
+        linux_arches+=("$name")
+        debian_arch[$machine_name]=$name elf_header[$machine_name]=$binary
+      fi ;;
+    licence) licence_kind[$name]=$machine_name ;;
+  esac
+done <"$(dirname "${BASH_SOURCE[0]}")/targets.tsv"
+
 # The glibc the static programs link, as this machine's C library for the
 # build architecture is; the release must carry that version's source.
 linked_glibc_version() {
   dpkg-query -W -f='${Version}' "libc6-dev:$(dpkg --print-architecture)"
 }
-# Each Linux processor, as the archives' names give it: its Debian
-# architecture, and the class and machine `readelf -h` reads in its program.
-declare -A debian_arch=([x86_64]=amd64 [aarch64]=arm64 [armv7l]=armhf)
-declare -A elf_header=([x86_64]="ELF64 Advanced Micro Devices X86-64" [aarch64]="ELF64 AArch64"
-                       [armv7l]="ELF32 ARM")
-# How this machine runs a program of each Debian architecture.
-declare -A runner=([amd64]="" [arm64]="qemu-aarch64-static" [armhf]="qemu-arm-static -cpu cortex-a7")
+# The licence of a kind of library's code, at the version linked for glibc.
+licence_of() {
+  local upstream
+  upstream=$(linked_glibc_version | sed -E 's/^[0-9]+://; s/-[^-]*$//')
+  if [[ $1 == glibc && -n ${licence_kind[glibc@$upstream]:-} ]]; then
+    echo "${licence_kind[glibc@$upstream]}"
+  else
+    echo "${licence_kind[$1]}"
+  fi
+}
+# The packages linked into target $1's programs: PATTERN=LICENCE a line.
+linked_packages() {
+  local entry
+  for entry in ${linked[$1]}; do echo "${entry%%=*}=$(licence_of "${entry#*=}")"; done
+}
+
+# The one place the checks name an artifact: artifact KIND [TARGET], of
+# this release ($version).
+artifact() {
+  case $1 in
+    source) echo "charset-$version.tar.gz" ;;
+    deb) echo "charset_${version}_$2.deb" ;;
+    archive) echo "charset-$version-linux-${target_machine[$2]}.tar.gz" ;;
+    zip) echo "charset-$version-$2.zip" ;;
+    msi) echo "charset-$version-$2.msi" ;;
+    glibc-source) echo "glibc-source_$(linked_glibc_version | sed 's/^[0-9]*://')_all.deb" ;;
+    sbom) echo "charset-$version.cdx.json" ;;
+    sums) echo SHA256SUMS ;;
+  esac
+}
+# The artifacts of the release, every one, in name order.
+release_files() {
+  local target kind
+  {
+    for kind in source glibc-source sbom sums; do artifact "$kind"; done
+    for target in "${checked_targets[@]}"; do
+      if [[ ${target_machine[$target]} == - ]]; then
+        artifact zip "$target"
+        artifact msi "$target"
+      else
+        artifact deb "$target"
+        artifact archive "$target"
+      fi
+    done
+  } | LC_ALL=C sort
+}
+# What each Debian package depends on, by the Debian release that builds it
+# and the architecture: each library its program links, at the version
+# its symbols file gives the newest symbol version the program needs
+# (readelf -V): GLIBC_2.34 (__libc_start_main), GCC_3.3.1 and on armhf
+# GCC_3.5 (the unwinder's), and CXXABI_1.3.13, which came with GCC 11.
+declare -A deb_depends=(
+  ["12 amd64"]="libc6 (>= 2.34), libgcc-s1 (>= 3.3.1), libstdc++6 (>= 11)"
+  ["12 arm64"]="libc6 (>= 2.34), libgcc-s1 (>= 3.3.1), libstdc++6 (>= 11)"
+  ["12 armhf"]="libc6 (>= 2.34), libgcc-s1 (>= 3.5), libstdc++6 (>= 11)"
+)
 # The licence: LICENSE, the MIT licence with the project's copyright line,
 # by its SHA-256 with LF line ends.
 licence_sha256=9782c46a6305cfad5f4ec862966e6fb43e78588c3e8a268970751abca471f89f
-# The licences of the code each library gives the programs, as its
-# copyright file and its sources say: glibc 2.36 (Debian 12) brings its
-# profiling clock from 4.4BSD into a static program, 2.41 (Debian 13) does
-# not; libstdc++ brings libiberty's demangler.
-glibc_licence() {
-  local licence="LGPL-2.1-or-later"
-  [[ $(linked_glibc_version) != 2.36-* ]] || licence+=" AND BSD-3-Clause"
-  echo "$licence"
-}
-libgcc_licence="GPL-3.0-or-later WITH GCC-exception-3.1"
-libstdcxx_licence="$libgcc_licence AND GPL-2.0-or-later WITH GCC-exception-2.0"
-mingw_licence="ZPL-2.1 AND MIT AND LicenseRef-Lucent AND LicenseRef-Keith-Marshall AND LicenseRef-public-domain"
 # The installer's identity, the same in every release: its upgrade code,
 # and each component's GUID with the files it holds, its key path first.
 msi_upgrade_code="{6E1B3C3A-2F8C-4B8E-9D3F-5A0C1E7B2D41}"

@@ -40,28 +40,37 @@ const glibcSource = `glibc-source_${glibc.replace(/^[0-9]+:/, '')}_all.deb`;
 const version = run('dpkg-parsechangelog', ['-S', 'Version'], { cwd: join(dist, '..') }).trim();
 const bomFile = `charset-${version}.cdx.json`;
 
+// The targets and the licences of what is linked into their programs, as
+// the release checks hold them (../targets.tsv): each target's processor
+// name, and its linked packages, each a pattern of name:architecture (the
+// purl's) with the licence of the code it gives.
+const targets = new Map();
+const licences = new Map();
+for (const line of readFileSync(new URL('../targets.tsv', import.meta.url), 'utf8').split('\n')) {
+  const [kind, ...fields] = line.split('\t');
+  if (kind === 'target') {
+    const [name, machine, , , packages] = fields;
+    targets.set(name, { machine, linked: packages.split(' ').map((p) => p.split('=')) });
+  } else if (kind === 'licence') licences.set(fields[0], fields[1]);
+}
+const glibcUpstream = glibc.replace(/^[0-9]+:/, '').replace(/-[^-]*$/, '');
+const licenceOf = (kind) => (kind === 'glibc' && licences.get(`glibc@${glibcUpstream}`)) || licences.get(kind);
+const linkedOf = (target) => targets.get(target).linked
+  .map(([pattern, kind]) => ({ pattern: new RegExp(`^${pattern}$`), licence: licenceOf(kind) }));
 // What each artifact must hold: its programs, and the packages linked into
 // them, with the architecture each package's purl names.
-const machines = { x86_64: 'amd64', aarch64: 'arm64', armv7l: 'armhf' };
 function expected(name) {
   let m = name.match(/^charset_[^_]+_([a-z0-9]+)\.deb$/);
   if (m) return { programs: ['usr/bin/charset'], linked: [] };
   m = name.match(/^charset-[^-]+-linux-([a-z0-9_]+)\.tar\.gz$/);
   if (m) {
-    const arch = machines[m[1]];
-    const gcc = arch === native ? `:${arch}` : `-${arch}-cross:all`;
-    return {
-      programs: [`charset-${version}-linux-${m[1]}/charset`],
-      linked: [`libc6-dev:${arch}`, new RegExp(`^libgcc-[0-9]+-dev${gcc}$`), new RegExp(`^libstdc\\+\\+-[0-9]+-dev${gcc}$`)],
-    };
+    const [target] = [...targets].find(([, t]) => t.machine === m[1]) ?? [];
+    return { programs: [`charset-${version}-linux-${m[1]}/charset`], linked: target ? linkedOf(target) : [] };
   }
-  if (/-win32\.(zip|msi)$/.test(name)) {
-    const top = name.endsWith('.zip') ? `charset-${version}-win32/` : '';
-    return {
-      programs: [`${top}charset.exe`, `${top}charsetw.exe`],
-      linked: [/^g\+\+-mingw-w64-i686-(posix|win32):amd64$/, /^gcc-mingw-w64-i686-(posix|win32):amd64$/,
-        'mingw-w64-i686-dev:all'],
-    };
+  m = name.match(/^charset-[^-]+-(win[0-9]+)\.(zip|msi)$/);
+  if (m && targets.has(m[1])) {
+    const top = m[2] === 'zip' ? `charset-${version}-${m[1]}/` : '';
+    return { programs: [`${top}charset.exe`, `${top}charsetw.exe`], linked: linkedOf(m[1]) };
   }
   return { programs: [], linked: [] };
 }
@@ -146,9 +155,8 @@ for (const file of files) {
     const purl = PackageURL.fromString(c.purl);
     return `${purl.name}:${purl.qualifiers.arch}`;
   }).sort();
-  check(names.length === want.linked.length && want.linked.every((w) => names.filter((n) =>
-    (typeof w === 'string' ? n === w : w.test(n))).length === 1),
-  `${file.name}: the packages linked into its programs are its own target's: ${names.join(', ')}`);
+  check(names.length === want.linked.length && want.linked.every((w) => names.filter((n) => w.pattern.test(n))
+    .length === 1), `${file.name}: the packages linked into its programs are its own target's: ${names.join(', ')}`);
   for (const program of programs) {
     check(JSON.stringify([...graph.get(program['bom-ref']) ?? []].sort()) ===
       JSON.stringify(linked.map((c) => c['bom-ref']).sort()),
@@ -166,8 +174,11 @@ for (const file of files) {
     check(ancestor?.name === origin && ancestor.version === originVersion &&
       PackageURL.fromString(ancestor.purl).qualifiers.arch === 'source',
     `${file.name}: ${c.name} is built from ${origin} ${originVersion}`);
-    check(c.supplier?.name === 'Debian' && c.licenses?.length === 1 && c.licenses[0].expression,
-      `${file.name}: ${c.name} names its supplier and licence`);
+    const licence = want.linked.find((w) => w.pattern.test(pkg))?.licence;
+    const terms = (expression) => (expression ?? '').split(' AND ').sort().join(' AND ');
+    check(c.supplier?.name === 'Debian' && c.licenses?.length === 1 && licence !== undefined &&
+      terms(c.licenses[0].expression) === terms(licence),
+    `${file.name}: ${c.name} is supplied by Debian, its code under ${licence}`);
     if (c.name === 'libc6-dev') {
       check(/^LGPL-2\.1-or-later( AND |$)/.test(c.licenses[0].expression) &&
         c.externalReferences?.some((r) => r.type === 'source-distribution' && r.url === glibcSource) &&
