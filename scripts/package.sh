@@ -164,9 +164,12 @@ for i in "${!linux_targets[@]}"; do
 done
 
 echo "-- Bill of materials"
+# The Debian packages' program links only shared libraries, at run time.
+for arch in "${linux_targets[@]}"; do
+  build /usr/bin/python3 scripts/release/linked.py "$work/contents/$(dist_name deb "$arch")" ./usr/bin/charset=
+done
 contents=()
-for arch in "${linux_targets[@]}"; do contents+=("$(dist_name deb "$arch")=./usr/bin/charset"); done
-for file in "$work"/contents/*; do contents+=("${file##*/}=$(cat "$file")"); done
+for file in "$work"/contents/*; do contents+=("${file##*/}=$file"); done
 build /usr/bin/python3 scripts/release/sbom.py "$dist/$(dist_name sbom)" "$version" "$dist" \
   --glibc-source "$(dist_name glibc-source)" "${contents[@]}"
 

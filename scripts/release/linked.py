@@ -1,12 +1,18 @@
 #!/usr/bin/python3
-"""What other people's code a release program carries, read from its link
-map: the notices (notices.py) and the bill of materials (sbom.py) are made
-from it, and so cannot drift from what is linked.
+"""What other people's code a release's programs carry, read from their
+link maps once and written into a manifest, which the notices (notices.py)
+and the bill of materials (sbom.py) both read, and so cannot drift from
+what is linked or from each other.
 
-    /usr/bin/python3 scripts/release/linked.py MAP...
+    /usr/bin/python3 scripts/release/linked.py MANIFEST PROGRAM=[MAP]...
 
-prints one line a package: package, version, the source its code was built
-from and that source's version, licence.
+writes MANIFEST (JSON): "programs", each PROGRAM (its path inside the
+artifact's top folder, or inside a package) with the names of the packages
+its link took code from; and "packages", each such package once, with its
+version, architecture, source and the source its code was built from,
+maintainer, what it is to a reader, and the licence of the code the links
+took from it. A PROGRAM with no MAP links nothing of others' (a Debian
+package's program, which links shared libraries at run time).
 
 Every library file the linker took code from (an archive one of whose
 members it pulled in, or a start-up object) is mapped to the Debian package
@@ -17,6 +23,7 @@ valid SPDX expression.
 """
 import argparse
 import functools
+import json
 import os
 import re
 import subprocess
@@ -165,22 +172,46 @@ def valid(expression):
     return expression
 
 
-def packages(maps):
-    """The packages the links of these maps took code from, by name."""
-    members = {}
-    linked = [linked_members(map_path) for map_path in maps]
-    owned = owners([path for files in linked for path in files])
-    for files in linked:
+FIELDS = ("name", "bare", "version", "arch", "source", "source_version", "origin", "origin_version",
+          "maintainer", "what", "licence")
+
+
+def manifest(output, programs):
+    """Resolves each program's link map (PROGRAM -> MAP, or None) and writes
+    the manifest."""
+    linked = {program: linked_members(map_path) if map_path else {} for program, map_path in programs.items()}
+    owned = owners([path for files in linked.values() for path in files])
+    members, names = {}, {}
+    for program, files in linked.items():
         for path, taken in files.items():
             members.setdefault(owned[path], set()).update(taken)
-    return [Package(name, members[name]) for name in sorted(members)]
+        names[program] = sorted({owned[path] for path in files})
+    found = [Package(name, members[name]) for name in sorted(members)]
+    with open(output, "w", encoding="utf-8") as f:
+        json.dump({"programs": names, "packages": [{k: getattr(p, k) for k in FIELDS} for p in found]},
+                  f, indent=1, sort_keys=True)
+        f.write("\n")
+
+
+class Manifest:
+    """A manifest as linked.py wrote it: programs (PROGRAM -> package
+    names), and packages, each with the fields of a Package."""
+
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        self.programs = data["programs"]
+        self.packages = [argparse.Namespace(**p) for p in data["packages"]]
+        self.by_name = {p.name: p for p in self.packages}
 
 
 def main():
-    parser = argparse.ArgumentParser(description="The Debian packages a program's link took code from.")
-    parser.add_argument("maps", nargs="+", metavar="MAP", help="a link map (ld -Map)")
-    for p in packages(parser.parse_args().maps):
-        print(p.name, p.version, p.origin, p.origin_version, p.licence, sep="\t")
+    parser = argparse.ArgumentParser(description="Writes the manifest of what programs' links took code from.")
+    parser.add_argument("output", metavar="MANIFEST")
+    parser.add_argument("programs", nargs="+", metavar="PROGRAM=[MAP]", help="a program and its link map (ld -Map)")
+    args = parser.parse_args()
+    manifest(args.output, {program: map_path or None
+                           for program, _, map_path in (entry.partition("=") for entry in args.programs)})
 
 
 if __name__ == "__main__":

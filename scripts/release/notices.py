@@ -1,17 +1,17 @@
 #!/usr/bin/python3
 """Writes the third-party notices that go with a release's programs: each
-package the link took code from, with its exact version, its
+package their links took code from, as linked.py's MANIFEST gives it, with its exact version, its
 /usr/share/doc/PACKAGE/copyright (each distinct file once), and the full
 text of each licence in /usr/share/common-licenses/ that the linked code is
 under, since a reader on another system has no such folder; --static adds
 what the LGPL asks of a program that carries glibc linked statically.
 
     /usr/bin/python3 scripts/release/notices.py OUTPUT --title TITLE [--crlf]
-        [--static VERSION PRESET GLIBC_SOURCE_FILE] MAP...
+        [--static VERSION PRESET GLIBC_SOURCE_FILE] MANIFEST
 """
 import argparse
 
-from linked import packages
+from linked import Manifest
 
 # The texts /usr/share/common-licenses/ holds for the SPDX ids above.
 COMMON_LICENCES = {"LGPL-2.1-or-later": "LGPL-2.1", "GPL-3.0-or-later": "GPL-3",
@@ -61,11 +61,11 @@ def common_licences(licence):
             if part.split(" WITH ")[0] in COMMON_LICENCES]
 
 
-def notices(output, crlf, title, static, maps):
-    """Writes the notices of the packages the maps took code from; static,
-    when given, is (version, preset, glibc source file) of a program that
-    carries glibc linked in."""
-    found = packages(maps)
+def notices(output, crlf, title, static, manifest):
+    """Writes the notices of the packages the manifest's programs took code
+    from; static, when given, is (version, preset, glibc source file) of a
+    program that carries glibc linked in."""
+    found = Manifest(manifest).packages
     parts = [title, "", "Linked into the programs, each from the Debian package named, at its exact version:", ""]
     for p in found:
         origin = f", built from {p.origin} {p.origin_version}" if p.origin != p.source else ""
@@ -112,9 +112,9 @@ def main():
     parser.add_argument("--crlf", action="store_true", help="CR LF line ends, for Windows")
     parser.add_argument("--static", nargs=3, metavar=("VERSION", "PRESET", "GLIBC_SOURCE_FILE"),
                         help="the program carries glibc linked statically")
-    parser.add_argument("maps", nargs="+", metavar="MAP")
+    parser.add_argument("manifest", metavar="MANIFEST", help="what linked.py wrote of the programs")
     args = parser.parse_args()
-    notices(args.output, args.crlf, args.title, args.static, args.maps)
+    notices(args.output, args.crlf, args.title, args.static, args.manifest)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,13 @@
 """Writes the release's CycloneDX 1.6 bill of materials:
 
     /usr/bin/python3 scripts/release/sbom.py OUTPUT VERSION DIST --glibc-source FILE
-        [ARTIFACT=PROGRAM[:MAP][,PROGRAM[:MAP]]...]...
+        [ARTIFACT=MANIFEST]...
 
 Every artifact in DIST is a file component with its SHA-256. Inside it: the
-programs it holds (PROGRAM, the program's path in the artifact, hashed as
-the artifact holds it), and the code of each Debian package linked into
-them, read from MAP, the program's link map. The dependencies draw the
+programs it holds (as MANIFEST, which linked.py wrote, names them: in a zip
+or an archive, inside the one folder named after it), each hashed as the
+artifact holds it, and the code of each Debian package linked into them,
+as the manifest gives it. The dependencies draw the
 graph from the release (the metadata component) down: the release to each
 artifact, each artifact to its programs, each program to the packages
 linked into it, each Debian package to the packages it depends on, with
@@ -32,7 +33,7 @@ from urllib.parse import quote
 sys.dont_write_bytecode = True
 from debian import deb822, debfile  # noqa: E402
 
-from linked import packages, valid  # noqa: E402
+from linked import Manifest, valid  # noqa: E402
 
 AUTHORS = {"name": "The charset authors", "contact": [{"email": "charset@example.org"}]}
 # Debian's glibc source holds the library under the LGPL and its utilities
@@ -153,7 +154,11 @@ def sbom(output, version, dist, glibc_source, contents):
             graph[name] = []
             continue
         inside, graph[name] = [], []
-        for program, _, link_map in (entry.partition(":") for entry in contents.get(name, [])):
+        linked = Manifest(contents[name]) if name in contents else None
+        # A zip's and an archive's files are in one folder named after it.
+        top = re.sub(r"\.(zip|tar\.gz)$", "", name) + "/" if re.search(r"\.(zip|tar\.gz)$", name) else ""
+        for program, names in sorted(linked.programs.items()) if linked else []:
+            program = top + program
             ref = f"{name}/{program.lstrip('./')}"
             inside.append(dict(charset, **{
                 "bom-ref": ref, "name": os.path.basename(program),
@@ -161,7 +166,7 @@ def sbom(output, version, dist, glibc_source, contents):
                 "hashes": sha256(member(path, program))}))
             graph[name].append(ref)
             graph[ref] = []
-            for p in packages([link_map] if link_map else []):
+            for p in (linked.by_name[package] for package in names):
                 package_ref = f"{name}/{p.bare}"
                 if package_ref not in graph:
                     inside.append(linked_component(package_ref, p, glibc_source))
@@ -201,12 +206,10 @@ def main():
     parser.add_argument("version")
     parser.add_argument("dist")
     parser.add_argument("--glibc-source", required=True, metavar="FILE")
-    parser.add_argument("contents", nargs="*", metavar="ARTIFACT=PROGRAM[:MAP][,...]")
+    parser.add_argument("contents", nargs="*", metavar="ARTIFACT=MANIFEST",
+                        help="the programs an artifact holds, and what their links took code from (linked.py)")
     args = parser.parse_intermixed_args()
-    contents = {}
-    for entry in args.contents:
-        artifact, _, programs = entry.partition("=")
-        contents[artifact] = programs.split(",")
+    contents = dict(entry.partition("=")[::2] for entry in args.contents)
     sbom(args.output, args.version, args.dist, args.glibc_source, contents)
 
 
