@@ -67,6 +67,8 @@ fi
 # In $TMPDIR (/tmp unless told): the second packaging puts it where the
 # file system lists folders in another order.
 work=$(mktemp -d -t charset-package.XXXXXX)
+# The second packaging's builders, who are not root, work inside it.
+chmod 0755 "$work"
 source scripts/chroot.bash
 # The clean system the Debian packages are built in (scripts/release/
 # buildd.sh), and the fresh Debian systems the package is tested on
@@ -85,6 +87,9 @@ cleanup() {
   for root in "$work"/testbeds/*/ "$work"/buildd*/; do
     [[ ! -d $root ]] || remove_chroot "${root%/}"
   done
+  # Whatever else is still mounted there (the second packaging's file
+  # system that lists folders in another order) is unmounted first.
+  findmnt -r -n -o TARGET | grep -F "$work/" | sort -r | xargs -r -d '\n' umount -l 2>/dev/null || true
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
@@ -103,10 +108,12 @@ dist=$PWD/dist
 logs=$PWD/build/release-logs
 rm -rf "$dist" "$logs"
 mkdir -p "$dist" "$logs"
-# The builders run as the user and with the clock CHARSET_BUILD_AS and
+# The builders run as the user, with the personality (setarch's options)
+# and with the clock CHARSET_BUILD_AS, CHARSET_BUILD_PERSONALITY and
 # CHARSET_BUILD_CLOCK give, should the second packaging give them; the
 # Debian builds (deb.sh) take them into their chroots.
 builder=()
+[[ -z ${CHARSET_BUILD_PERSONALITY:-} ]] || read -r -a builder <<<"setarch $(uname -m) $CHARSET_BUILD_PERSONALITY"
 if [[ -n ${CHARSET_BUILD_AS:-} ]]; then
   builder+=(setpriv --reuid="$CHARSET_BUILD_AS" --regid="$CHARSET_BUILD_AS" --clear-groups)
   chown "$CHARSET_BUILD_AS:$CHARSET_BUILD_AS" "$work" "$dist" "$logs"
@@ -180,8 +187,19 @@ sums=$(dist_name sums)
 ls -l "$dist"
 [[ $check == yes ]] || exit 0
 status=0
+# The second packaging is made while the checks run, which mostly wait on
+# Wine and the fresh systems; the two are compared once both are done.
+again=$work/again
+CHARSET_BUILDD=$buildd setsid bash tests/release/reproducible.sh --package "$again" >"$work/again.log" 2>&1 &
+background+=($!)
 bash tests/release/check.sh || { echo "FAILED: tests/release/check.sh"; status=1; }
 echo "-- packaged again, as another user, elsewhere and later, byte for byte"
-CHARSET_BUILDD=$buildd bash tests/release/reproducible.sh || { echo "FAILED: the second packaging"; status=1; }
+if wait "${background[-1]}"; then
+  bash tests/release/reproducible.sh --compare "$again" || { echo "FAILED: the second packaging"; status=1; }
+else
+  cat "$work/again.log"
+  echo "FAILED: the second packaging"
+  status=1
+fi
 ((status == 0)) || refuse "some release checks failed: no release"
 echo "package.sh: every check passed"

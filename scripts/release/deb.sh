@@ -11,9 +11,10 @@
 # bytes must not depend on it. Leaves the build's log in LOG and its
 # .buildinfo (what it was built with) beside it. Needs root.
 #   bash scripts/release/deb.sh DIST TARGET LOG BUILDD
-# The second packaging builds as another user and at another time:
-# CHARSET_BUILD_AS=UID (the user's group is the same number), and
-# CHARSET_BUILD_CLOCK, a clock for faketime (-f), for the build alone.
+# The second packaging builds as another user, with another personality and
+# at another time: CHARSET_BUILD_AS=UID (the user's group is the same
+# number), CHARSET_BUILD_PERSONALITY (setarch's options) and
+# CHARSET_BUILD_CLOCK (a clock for faketime -f), for the build alone.
 set -euo pipefail
 dist=$1 arch=$2 log=$3 buildd=$4
 cd "$(dirname "$0")/../.."
@@ -54,6 +55,8 @@ mkdir -p "$root/build"
 folder=$(in_chroot "$root" mktemp -d /build/charset-XXXXXXXX)
 tar -xzf "$dist/$source" -C "$root$folder"
 top=$folder/${source%.tar.gz}
+personality=()
+[[ -z ${CHARSET_BUILD_PERSONALITY:-} ]] || read -r -a personality <<<"setarch $(uname -m) $CHARSET_BUILD_PERSONALITY"
 preload=()
 if [[ -n $clock ]]; then
   faked=$(dpkg -L libfaketime | grep -m1 '/libfaketime\.so\.1$')
@@ -65,7 +68,7 @@ fi
   in_chroot "$root" apt-get build-dep -q -y --no-install-recommends "${deps[@]}" "$top" &&
     { [[ -z ${cross[*]} ]] || in_chroot "$root" apt-get install -q -y --no-install-recommends "${cross[@]}"; } &&
     chown -R "$user:$user" "$root$folder" &&
-    chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+    "${personality[@]}" chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
       HOME=/nonexistent LC_ALL=C.UTF-8 "${options[@]}" "${preload[@]}" \
       sh -c 'cd "$1" && shift && exec "$@"' - "$top" \
       dpkg-buildpackage --build=binary --no-sign -j2 --host-arch="$arch" "${profiles[@]}"

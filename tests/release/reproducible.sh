@@ -74,14 +74,17 @@ if [[ $step != compare ]]; then
   # Every folder listed in another order, the same on every listing.
   disorderfs --quiet --multi-user=yes --shuffle-dirents=yes "$source" "$clone"
   # Root runs the packaging, as the Debian builds are made in chroots: a
-  # host of its own, one CPU, the kernel's version and personality; its
-  # builders run as the other user (in the chroots too), and only their
-  # clock moves on: the file times the build reads stay true.
+  # host of its own, one CPU. Its builders (in the chroots too) run as the
+  # other user, with another kernel version and personality, and only
+  # their clock moves on: the file times the build reads stay true. (apt
+  # must not see them: a C library will not install under a kernel it
+  # takes for too old, and an index that seems a year old is expired.)
   (cd "$clone" && unshare --uts bash -c 'hostname other-host && domainname other-domain && exec "$@"' - \
-    taskset -c 0 setarch "$(uname -m)" --uname-2.6 --addr-no-randomize \
+    taskset -c 0 \
     env HOME="$home" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TZ=Pacific/Chatham \
       LANG=fr_FR.UTF-8 LC_ALL= DEB_BUILD_OPTIONS=nocheck NO_FAKE_STAT=1 TMPDIR="$clone/build/tmp" \
       CHARSET_BUILD_AS="$user" CHARSET_BUILD_CLOCK=+400d \
+      CHARSET_BUILD_PERSONALITY="--uname-2.6 --addr-no-randomize" \
     bash -c 'umask 077 && bash scripts/package.sh --trial --no-check' \
     >"$dir/package.log" 2>&1) || { tail -n 40 "$dir/package.log"; exit 1; }
 fi
