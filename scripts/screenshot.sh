@@ -14,7 +14,8 @@ bash scripts/install-deps.sh --tools
 [ -x build/native/charset ] || bash scripts/build.sh
 [ -x build/win32/charsetw.exe ] || { cmake --preset win32 >/dev/null && cmake --build --preset win32 -j2; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source scripts/release/facts.bash
+trap 'wine_forget "$PWD/build/wineprefix"; rm -rf "$work"' EXIT
 (cd "$work" && "$OLDPWD/build/native/charset" 04)
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
   node screenshot.mjs "$work/SET0400-04FF.htm" "$work") | tee "$work/engines.txt"
@@ -24,7 +25,6 @@ while IFS=$'\t' read -r shot name version; do
 done <"$work/engines.txt"
 montage "${labels[@]}" -tile 3x1 -geometry +6+6 -font DejaVu-Sans -pointsize 18 "$PWD/docs/charset-04.png"
 
-source scripts/release/facts.bash
 wine_environment
 export WINEPREFIX=$PWD/build/wineprefix
 cat >"$work/box.sh" <<SCRIPT

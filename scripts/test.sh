@@ -33,6 +33,8 @@ beside() {
 finish() {
   local status=$?
   for pid in "${background[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
+  # The tests' Wine server ends, and leaves nothing in /tmp.
+  (source scripts/release/facts.bash && wine_forget "$PWD/build/wineprefix") >/dev/null 2>&1 || true
   # Should a stage fail, apt is not left half-way through an install.
   if [[ -n ${installing:-} ]]; then
     touch build/install-no-more

@@ -15,6 +15,8 @@
 #   release_time         the release's time, as Debian's tools take it
 #   linked_glibc         the version of the glibc the static programs link
 #   wine_environment     exports the environment every Wine run starts with
+#   wine_forget PREFIX   ends its Wine server and removes what that leaves
+#                        in /tmp
 facts_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 version=$(sed -n -E 's/^project\(charset VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )].*/\1/p' "$facts_top/CMakeLists.txt")
@@ -96,6 +98,20 @@ release_time() {
 
 linked_glibc() {
   dpkg-query -W -f='${Version}' "libc6-dev:${linux_targets[0]}"
+}
+
+# Ends the Wine server of prefix $1 and removes the folder it kept its socket
+# in, which Wine leaves behind in /tmp (wine-XXXXXX/server-DEV-INODE, named
+# after the prefix's device and inode): a run leaves /tmp as it found it.
+wine_forget() {
+  local prefix=$1 server dir
+  [[ -d $prefix ]] || return 0
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+  server=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
+  for dir in /tmp/wine-*/"$server"; do
+    [[ ! -d $dir ]] || rm -rf "${dir%/*}"
+  done
 }
 
 wine_environment() {

@@ -14,7 +14,7 @@ golden=$PWD/tests/golden/SET0400-04FF.htm
 work=$(mktemp -d)
 wine_environment
 export WINEPREFIX=$work/wineprefix
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'wine_forget "$WINEPREFIX"; rm -rf "$work"' EXIT
 
 finish() {
   if ((failed)); then

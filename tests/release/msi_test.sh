@@ -10,7 +10,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/release/common.bash
-trap 'for p in "$work"/prefix-*; do WINEPREFIX=$p wineserver -k 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for p in "$work"/prefix-*; do wine_forget "$p"; done; rm -rf "$work"' EXIT
 msi=$PWD/dist/$(artifact msi win32)
 # Windows Installer's own word on a component, from a program of ours.
 i686-w64-mingw32-g++-posix -O2 -static tests/win32/component_state.cpp -lmsi -o "$work/component_state.exe"
