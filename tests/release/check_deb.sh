@@ -33,7 +33,7 @@ fi
 # each file's size in KiB rounded up, one for each folder below the top,
 # and the DEBIAN folder with its md5sums, which is there when it reckons.
 control_fields_hold() {
-  local deb=$1 arch=$2 tree=$3 suite
+  local deb=$1 arch=$2 tree=$3
   same "its control file holds these fields, in this order" \
     "Package Version Architecture Maintainer Installed-Size Depends Section Priority Multi-Arch Homepage Description" \
     "$(dpkg-deb -f "$deb" | grep -o -E '^[A-Za-z0-9-]+:' | tr -d : | xargs)"
@@ -47,9 +47,8 @@ source, binary = list(Deb822.iter_paragraphs(open(sys.argv[1])))
 for field in ("Maintainer", "Section", "Priority", "Multi-Arch", "Homepage", "Description"):
     print(field + ": " + binary.get(field, source.get(field, "")))' "$(shipped_source)/debian/control")" \
     "$(dpkg-deb -f "$deb" Maintainer Section Priority Multi-Arch Homepage Description)"
-  suite=$(. /etc/os-release && echo "$VERSION_ID")
-  same "it depends on the libraries its program needs, at the versions its symbols ask on Debian $suite" \
-    "${deb_depends[$suite $arch]:-no expectation for Debian $suite}" "$(dpkg-deb -f "$deb" Depends)"
+  same "it depends on the libraries its program needs, at the versions its symbols ask" \
+    "${deb_depends[$arch]}" "$(dpkg-deb -f "$deb" Depends)"
   same "its installed size is its files'" \
     "$(( $(find "$tree" -mindepth 1 -type d | grep -c .) + 1 +
         $(find "$tree" -type f -printf '%s\n' | awk '{kib += int(($1 + 1023) / 1024)} END {print kib}') +

@@ -77,15 +77,15 @@ release_files() {
     done
   } | LC_ALL=C sort
 }
-# What each Debian package depends on, by the Debian release that builds it
-# and the architecture: each library its program links, at the version
-# its symbols file gives the newest symbol version the program needs
-# (readelf -V): GLIBC_2.34 (__libc_start_main), GCC_3.3.1 and on armhf
-# GCC_3.5 (the unwinder's), and CXXABI_1.3.13, which came with GCC 11.
+# What each Debian package depends on, by architecture: each library its
+# program links, at the version its symbols file gives the newest symbol
+# version the program needs (readelf -V): GLIBC_2.34 (__libc_start_main),
+# GCC_3.3.1 and on armhf GCC_3.5 (the unwinder's), and CXXABI_1.3.13, which
+# came with GCC 11. Debian 12 and Debian 13 build the same needs.
 declare -A deb_depends=(
-  ["12 amd64"]="libc6 (>= 2.34), libgcc-s1 (>= 3.3.1), libstdc++6 (>= 11)"
-  ["12 arm64"]="libc6 (>= 2.34), libgcc-s1 (>= 3.3.1), libstdc++6 (>= 11)"
-  ["12 armhf"]="libc6 (>= 2.34), libgcc-s1 (>= 3.5), libstdc++6 (>= 11)"
+  [amd64]="libc6 (>= 2.34), libgcc-s1 (>= 3.3.1), libstdc++6 (>= 11)"
+  [arm64]="libc6 (>= 2.34), libgcc-s1 (>= 3.3.1), libstdc++6 (>= 11)"
+  [armhf]="libc6 (>= 2.34), libgcc-s1 (>= 3.5), libstdc++6 (>= 11)"
 )
 # The licence: LICENSE, the MIT licence with the project's copyright line,
 # by its SHA-256 with LF line ends.
