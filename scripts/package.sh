@@ -73,9 +73,10 @@ source scripts/chroot.bash
 # The clean system the Debian packages are built in (scripts/release/
 # buildd.sh), and the fresh Debian systems the package is tested on
 # (tests/release/testbeds.sh), are mostly download: made beside the
-# builds, each in a process group of its own. The second packaging takes
-# the first's build system (CHARSET_BUILDD) rather than make its own. However
-# this ends, what runs is ended and every chroot is unmounted before
+# builds, each in a process group of its own, unless the caller made them
+# (CHARSET_BUILDD, CHARSET_TESTBEDS: the test command does, beside its
+# stages; the second packaging takes the first's build system). However
+# this ends, what runs is ended and every chroot here is unmounted before
 # anything is removed.
 background=()
 cleanup() {
@@ -99,7 +100,7 @@ beside() {
 }
 buildd=${CHARSET_BUILDD:-$work/buildd}
 [[ -n ${CHARSET_BUILDD:-} ]] || beside bash scripts/release/buildd.sh "$buildd"
-if [[ $check == yes ]]; then
+if [[ $check == yes && -z ${CHARSET_TESTBEDS:-} ]]; then
   export CHARSET_TESTBEDS=$work/testbeds
   beside bash tests/release/testbeds.sh "$CHARSET_TESTBEDS"
 fi

@@ -33,6 +33,13 @@ beside() {
 finish() {
   local status=$?
   for pid in "${background[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
+  if [[ -n $chroots ]]; then
+    source scripts/chroot.bash
+    for root in "$chroots"/buildd*/ "$chroots"/testbeds/*/; do
+      [[ ! -d $root ]] || remove_chroot "${root%/}"
+    done
+    rm -rf --one-file-system "$chroots"
+  fi
   # The tests' Wine server ends, and leaves nothing in /tmp.
   (source scripts/release/facts.bash && wine_forget "$PWD/build/wineprefix") >/dev/null 2>&1 || true
   # Should a stage fail, apt is not left half-way through an install.
@@ -82,6 +89,16 @@ fuzz() {
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j2
   bash scripts/fuzz.sh 25
+}
+# The clean system the Debian packages are built in and the fresh Debian
+# systems they are tested on are mostly download: made beside the stages
+# before the packaging, which takes them (CHARSET_BUILDD, CHARSET_TESTBEDS).
+chroots=
+fetch_chroots() {
+  chroots=$(mktemp -d -t charset-chroots.XXXXXX)
+  beside bash scripts/release/buildd.sh "$chroots/buildd" >/dev/null 2>&1
+  beside bash tests/release/testbeds.sh "$chroots/testbeds" >/dev/null 2>&1
+  export CHARSET_BUILDD=$chroots/buildd CHARSET_TESTBEDS=$chroots/testbeds
 }
 # A trial packaging: this tree's artifacts, which are no release, and every
 # check a release runs on them.
@@ -154,6 +171,7 @@ if (($# > 0)); then
   for part in "${parts[@]}"; do
     stage "Packages for $part, that this machine lacks" bash scripts/install-deps.sh "$part"
   done
+  [[ " $* " != *" release "* ]] || fetch_chroots
   for entry in "${catalogue[@]}"; do
     IFS='|' read -r name _ _ <<<"$entry"
     [[ " $* " == *" $name "* ]] || continue
@@ -180,6 +198,7 @@ fi
 
 stage "Packages the Linux program's tests need, that this machine lacks" bash scripts/install-deps.sh --tests
 mkdir -p build
+fetch_chroots
 install_meanwhile --first --checks --all
 stage "Linux program and its tests, built" linux
 stage "MinGW-w64 and Wine, installed meanwhile" installed --first

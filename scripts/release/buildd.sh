@@ -3,12 +3,15 @@
 # build daemon's: a buildd chroot of this machine's Debian release (the one
 # whose C library the static programs link, and whose source the release
 # carries), with every Linux target's architecture known to its dpkg and
-# apt, and nothing of the build's own installed. What the builds will
-# install (Build-Depends for each target, and for the ARM ones what
-# cross_essential names) is only downloaded into its apt cache, so that each build's
-# copy installs without a download of its own. It is mostly download, so
-# the packaging starts it beside its first builds; deb.sh copies it for
-# each build.
+# apt. The Build-Depends every build has (those left when the tests are
+# not built, which are the build machine's own packages in a cross build
+# too) are installed in it once, rather than in each build's copy, which
+# ends with the same packages; what only some builds install (the tests'
+# for the native one, and what cross_essential names for the ARM ones) is
+# only downloaded into its apt cache, so that each copy installs without a
+# download of its own. It is mostly download, so it is made beside other
+# work (the test command's first stages, or the packaging's first
+# builds); deb.sh copies it for each build.
 #   bash scripts/release/buildd.sh DIR
 # makes DIR, then DIR.status (0 when it was made) once done, with what
 # mmdebstrap and apt said in DIR.log. Needs root.
@@ -25,6 +28,8 @@ make() {
   fetch_chroot "$suite" "$root" --variant=buildd --architectures="$native,$architectures" --skip=cleanup/apt/lists &&
     mkdir -p "$root/tmp/control/debian" &&
     cp debian/control "$root/tmp/control/debian/" &&
+    in_chroot "$root" apt-get build-dep -q -y --no-install-recommends -P nocheck /tmp/control &&
+    in_chroot "$root" apt-get clean &&
     for arch in "${linux_targets[@]}"; do
       if [[ $arch == "$native" ]]; then
         in_chroot "$root" apt-get build-dep -q -y --download-only /tmp/control

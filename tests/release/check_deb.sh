@@ -63,15 +63,23 @@ $( (cd "$tree" && dpkg-deb --info "$OLDPWD/$deb" md5sums | md5sum --quiet -c &&
     "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$2 != "root/root" || ($1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && !($1 == "-rwxr-xr-x" && $6 == "./usr/bin/charset"))')"
 }
 
+debs=()
+for arch in "${linux_arches[@]}"; do debs+=("dist/$(artifact deb "$arch")"); done
+echo "-- lintian, on ${debs[*]}"
+# One run for all three. lintian leaves its caches in its TMPDIR: this
+# run's folder, which goes.
+status=0
+TMPDIR=$work lintian -E --pedantic -I --show-overrides "${debs[@]}" >"$work/lintian.txt" 2>&1 || status=$?
+cat "$work/lintian.txt"
+same "lintian shows no tag on any of them, experimental and pedantic ones included" "" \
+  "$(grep -E '^[EWIPXOCN]: ' "$work/lintian.txt" || true)"
+# (2: a package it could not read.)
+same "and read every one" 0 "$status"
+
 for arch in "${linux_arches[@]}"; do
   deb=dist/$(artifact deb "$arch")
   echo "-- $deb"
   [[ -f $deb ]] || { fail "there is no $deb"; continue; }
-  # lintian leaves its caches in its TMPDIR: this run's folder, which goes.
-  TMPDIR=$work lintian -E --pedantic -I --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
-  cat "$work/lintian.txt"
-  same "lintian shows no tag, experimental and pedantic ones included" "" \
-    "$(grep -E '^[EWIPXOCN]: ' "$work/lintian.txt" || true)"
   dpkg-deb -x "$deb" "$work/deb-$arch"
   same "the package holds the program, its man page, README, changelog and copyright" \
     "./usr/bin/charset

@@ -2,9 +2,9 @@
 # Checks the source release in dist/: under one folder, exactly the files of
 # the commit's own tree (git ls-tree), with their modes; with no git (in an
 # unpacked source release) those of the tree itself. Its scripts run as
-# they are, and a plain CMake build of it, with no git, writes the exact
-# page, and its man page carries the date the build is told. (package.sh
-# builds the Debian packages from it.)
+# they are, and a plain CMake configuration of it, with no git, dates the
+# man page by the time it is told. (package.sh builds the Debian packages
+# from it, whose builds run the tests.)
 #   bash tests/release/check_source.sh      (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -39,17 +39,15 @@ same "its scripts can be run as they are" "" \
 nogit=$work/no-git
 mkdir "$nogit"
 for tool in /usr/bin/*; do [[ ${tool##*/} == git* ]] || ln -s "$tool" "$nogit/"; done
-if (cd "$src" && PATH=$nogit cmake -S . -B build -DCHARSET_TESTS=OFF >/dev/null &&
-    PATH=$nogit cmake --build build -j2 >/dev/null); then
-  writes_the_page "its plain CMake build's charset" "$src/build/charset"
-else
-  fail "a plain CMake build of the source release"
-fi
-# The man page's date is the time the build is given, as every time stamp
-# is; with none, the date of debian/changelog's top entry.
+# A plain CMake configuration of it, with no git: the man page's date is the
+# time the build is given, as every time stamp is; with none, the date of
+# debian/changelog's top entry. (The Debian packages are built from it with
+# no git and no preset, their tests run on the program, and the relinking
+# check_archive.sh tries builds it with a preset.)
 dated() {
   rm -rf "$src/dated"
-  (cd "$src" && "$@" cmake -S . -B dated -DCHARSET_TESTS=OFF >/dev/null && sed -n 's/^\.Dd //p' dated/charset.1)
+  (cd "$src" && "$@" PATH="$nogit" cmake -S . -B dated -DCHARSET_TESTS=OFF >/dev/null &&
+    sed -n 's/^\.Dd //p' dated/charset.1)
 }
 same "told SOURCE_DATE_EPOCH, the man page carries that date" "March 1, 2000
 February 29, 2000" "$(dated env SOURCE_DATE_EPOCH=951868800; dated env SOURCE_DATE_EPOCH=951868799)"
