@@ -45,6 +45,8 @@ for arch in "${linux_arches[@]}"; do
   notices=$work/$linux/THIRD-PARTY-NOTICES
   mapfile -t packages < <(linked_packages "$arch")
   /usr/bin/python3 tests/release/notices_check.py "$notices" "${packages[@]}" || failed=1
+  same "they are the notices of this release's program for $machine" \
+    "charset $version for Linux on $machine: third-party notices" "$(sed -n 1p "$notices")"
   same "they name the glibc linked in, the target's own" 1 \
     "$(grep -c -E -- "^- the GNU C Library \(glibc\): libc6-dev:$arch $(sed 's/[.+]/\\&/g' <<<"$glibc") " "$notices")"
   same "they say where glibc's corresponding source is, as its licence asks" \
@@ -65,6 +67,12 @@ Whoever passes this program on passes these two files on with it." \
     (cd "$dir" && timeout 120 "${start[@]}" -strace "$work/$linux/charset" 04 2>"$dir/strace.txt" >/dev/null) || true
     same "the 32-bit program opens the page for large files" 1 \
       "$(grep -E 'open(at)?\(.*SET0400-04FF\.htm.*O_LARGEFILE' "$dir/strace.txt" | grep -c . || true)"
+    # And looks at it with 64-bit times (statx), never with a call of 32-bit
+    # times or offsets, which a date past 2038 or a file past 2 GiB defeats.
+    same "the 32-bit program examines the page with 64-bit times, and calls nothing of 32-bit times or offsets" \
+      "statx(3" \
+      "$(grep -o -E '^[0-9]+ (statx\(3|(fstat|stat|lstat|fstatat|fstatfs|statfs)(64)?\(|(_?llseek|lseek|ftruncate|truncate|time|gettimeofday|clock_gettime|utimensat|utime|utimes)\()' \
+         "$dir/strace.txt" | cut -d' ' -f2- | sort -u | xargs)"
   fi
 done
 

@@ -134,8 +134,26 @@ echo "-- the packages' builds"
 # (dpkg-buildflags: hardening, with immediate binding as well), not
 # overridden by the build's own.
 for arch in "${linux_arches[@]}"; do
+  log=build/release-logs/deb-$arch.log
   same "blhc finds the $arch build's compile and link flags Debian's" "" \
-    "$(blhc --bindnow "build/release-logs/deb-$arch.log" 2>&1 | head -n 5)"
+    "$(blhc --bindnow "$log" 2>&1 | head -n 5)"
+  # Nor does the build's own come after them and undo them, in compiling or
+  # linking the program: one optimisation level, Debian's -O2; one mapping
+  # of the build folder, Debian's (to .); nothing that turns hardening off.
+  same "no flag of the build's own overrides Debian's in the $arch program's compiling and linking" "" \
+    "$(grep -E '^/usr/bin/([a-z0-9_-]+-)?(c|g)\+\+ ' "$log" |
+       grep -E -- '-o (CMakeFiles/charset(_core)?\.dir/[^ ]+\.o|charset) ' |
+       awk '{
+         o = 0; map = 0; bad = ""
+         for (i = 2; i <= NF; i++) {
+           if ($i ~ /^-O/) { o++; if ($i != "-O2") bad = bad " " $i }
+           if ($i ~ /^-f(file|debug|macro)-prefix-map=/) { map++; if ($i !~ /=\.$/) bad = bad " " $i }
+           if ($i ~ /^(-fno-stack-protector|-U_FORTIFY_SOURCE|-D_FORTIFY_SOURCE=[013]|-fno-(PIE|pie)|-no-pie|-Wl,-z,(lazy|norelro)|-Wno-(error=)?format-security)$/) bad = bad " " $i
+         }
+         if (o != 1 || map != 1 || bad != "") print "optimisation flags " o ", folder mappings " map ":" bad
+       }' | sort -u)"
+  same "and the $arch program was compiled and linked there" 1 \
+    "$(grep -E '^/usr/bin/([a-z0-9_-]+-)?(c|g)\+\+ ' "$log" | grep -c -E -- '-o charset ' || true)"
 done
 log=build/release-logs/deb-$(dpkg --print-architecture).log
 if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then

@@ -59,6 +59,8 @@ same "README.txt is plain text: no Markdown table, heading or link" "" \
 for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
   same "$text has CR LF line ends" "0" "$(grep -c -v $'\r$' "$work/$win32/$text" || true)"
 done
+same "THIRD-PARTY-NOTICES.txt is the notices of this release's Windows programs" \
+  "charset $version for Windows: third-party notices" "$(sed -n 1p "$work/$win32/THIRD-PARTY-NOTICES.txt" | tr -d '\r')"
 mapfile -t packages < <(linked_packages win32)
 /usr/bin/python3 tests/release/notices_check.py "$work/$win32/THIRD-PARTY-NOTICES.txt" "${packages[@]}" || failed=1
 same "winpthreads' licence is among the MinGW-w64 runtime's" 1 \
@@ -67,12 +69,24 @@ same "and its copyright notice is there" 1 \
   "$(tr -d '\r' <"$work/$win32/THIRD-PARTY-NOTICES.txt" | grep -c -x -F 'Files: mingw-w64-libraries/winpthreads/*')"
 declare -A subsystem=([charset]=IMAGE_SUBSYSTEM_WINDOWS_CUI [charsetw]=IMAGE_SUBSYSTEM_WINDOWS_GUI)
 for program in charset charsetw; do
-  same "$program.exe carries its version, no symbols or build time, its subsystem and icon" \
+  # Every header and version field as Windows reads it: for Windows NT 4.0
+  # and later, with address-space randomisation and no execution of data,
+  # linking only the system's own libraries (the compiler's runtime is
+  # inside), in US English with the Windows Latin-1 code page.
+  same "$program.exe carries its version, no symbols or build time, its subsystem, headers, calls and icon" \
     "Machine: ${header[win32]}
 FixedFileVersion: $version.0
 TimeDateStamp: 0
 Symbols: 0
 Subsystem: ${subsystem[$program]}
+Versions of the system, the subsystem and the image: 4.0 4.0 0.0
+Characteristics: 32BIT_MACHINE DEBUG_STRIPPED EXECUTABLE_IMAGE LINE_NUMS_STRIPPED LOCAL_SYMS_STRIPPED
+DllCharacteristics: DYNAMIC_BASE NX_COMPAT
+Imports: kernel32.dll msvcrt.dll user32.dll
+32-bit offset and time calls: none
+FixedProductVersion: $version.0
+FileFlags, FileOS, FileType: 0x0 0x40004 0x1
+StringTable: 040904E4
 CompanyName: The charset authors
 FileDescription: $program: charts a block of 256 Unicode code points as an HTML page
 FileVersion: $version
@@ -81,6 +95,7 @@ LegalCopyright: Copyright (c) 2026 The charset authors. MIT License.
 OriginalFilename: $program.exe
 ProductName: charset
 ProductVersion: $version
+Translation: 0x0409 0x04e4
 Icon: 16 32 48" \
     "$(/usr/bin/python3 tests/release/pe_version.py "$work/$win32/$program.exe")"
   same "$program.exe's icon is the page's grid, pixel for pixel, at each size" "" \
