@@ -3,10 +3,12 @@
 # machine lacks; installs nothing that is already there, so it is safe to
 # run again. Every package is named as both Debians name it.
 #   --build     only what building the Linux program needs
-#   --tests     that, and what building its tests needs
+#   --tests     that, what building its tests needs, and mmdebstrap, with
+#               which the test command makes the systems the release is
+#               built and tested in beside its first stages
 #   --first     that, and what the Windows program and the tests under Wine
 #               need
-#   --checks    that, and what the other tests before the static analysis
+#   --checks    that, and what the other tests and the static analysis
 #               need (the test command installs each part while the stages
 #               before it run)
 #   --package   what building and checking the release artifacts needs
@@ -39,15 +41,16 @@ release=(git build-essential dpkg-dev libgtest-dev lintian blhc devscripts mando
          diffoscope-minimal zip unzip faketime wixl msitools gir1.2-libmsi-1.0 python3-gi
          "${windows[@]}" "${cross[@]}")
 # The unit and end-to-end tests, and those under Wine.
-tests=(libgtest-dev libgmock-dev)
+tests=(libgtest-dev libgmock-dev mmdebstrap)
 first=("${tests[@]}" xvfb xauth xdotool "${windows[@]}")
-# The sanitizers, the fuzzer, and the ARM programs under qemu.
-checks=("${first[@]}" clang libclang-rt-dev "${cross[@]}")
+# The static analysis.
+analysis=(clang-tidy cppcheck reuse)
+# The sanitizers, the fuzzer, the ARM programs under qemu, and the static
+# analysis.
+checks=("${first[@]}" clang libclang-rt-dev "${cross[@]}" "${analysis[@]}")
 for arch in "${linux_targets[@]}"; do
   [[ $arch == "$native" ]] || checks+=("libgtest-dev:$arch")
 done
-# The static analysis.
-analysis=(clang-tidy cppcheck reuse)
 # The browsers.
 browsers=(chromium firefox-esr webkit2gtk-driver w3m lynx)
 # The benchmark's measures, and what puts the pictures together.

@@ -141,7 +141,7 @@ catalogue=(
   "arm64|--checks|the arm64 program and the same tests, under qemu-user"
   "armhf|--checks|the armhf program and the same tests, under qemu-user"
   "fuzz|--checks|a short fuzzing run of the word rule and the number conversion"
-  "lint|--all|static analysis: clang-tidy, cppcheck and reuse"
+  "lint|--checks|static analysis: clang-tidy, cppcheck and reuse"
   "release|--package|a trial packaging: every artifact built and every release check run on it"
   "browsers|--all|the pages in every browser engine and the text browsers"
 )
@@ -209,7 +209,7 @@ stage "The same tests built with clang, under AddressSanitizer and UBSan" saniti
 stage "The arm64 program and the same tests, under qemu-user" arm arm64
 stage "The armhf program and the same tests, under qemu-user" arm armhf
 stage "A short fuzzing run of the word rule and the number conversion" fuzz
-stage "The other packages, installed meanwhile" installed --all
 stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
+stage "The other packages, installed meanwhile" installed --all
 stage "Release artifacts: built, checked, installed, and built again byte for byte" release
 stage "The pages in every browser engine and the text browsers" browsers

@@ -104,6 +104,8 @@ for arch in "${linux_arches[@]}"; do
 libstdc++.so.6" \
     "$(readelf -d "$work/deb-$arch/usr/bin/charset" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' |
       grep -E '^libc\.|^libstdc' | sort)"
+  same "it is a Debian package of format 2.0, its parts compressed with xz as dpkg-deb does by default" \
+    "debian-binary control.tar.xz data.tar.xz 2.0" "$(ar t "$deb" | xargs) $(ar p "$deb" debian-binary)"
   control_fields_hold "$deb" "$arch" "$work/deb-$arch"
   doc=$work/deb-$arch/usr/share/doc/charset
   for gz in "$doc/README.md.gz" "$doc/changelog.gz" "$work/deb-$arch/usr/share/man/man1/charset.1.gz"; do
