@@ -14,7 +14,8 @@
 # builds); deb.sh copies it for each build.
 #   bash scripts/release/buildd.sh DIR
 # makes DIR, then DIR.status (0 when it was made) once done, with what
-# mmdebstrap and apt said in DIR.log. Needs root.
+# mmdebstrap and apt said in DIR.log, and the debian/control it was made
+# for in DIR.control. Needs root.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/chroot.bash
@@ -28,6 +29,7 @@ make() {
   fetch_chroot "$suite" "$root" --variant=buildd --architectures="$native,$architectures" --skip=cleanup/apt/lists &&
     mkdir -p "$root/tmp/control/debian" &&
     cp debian/control "$root/tmp/control/debian/" &&
+    cp debian/control "$root.control" &&
     in_chroot "$root" apt-get build-dep -q -y --no-install-recommends -P nocheck /tmp/control &&
     in_chroot "$root" apt-get clean &&
     for arch in "${linux_targets[@]}"; do

@@ -55,6 +55,10 @@ mkdir -p "$root/build"
 folder=$(in_chroot "$root" mktemp -d /build/charset-XXXXXXXX)
 tar -xzf "$dist/$source" -C "$root$folder"
 top=$folder/${source%.tar.gz}
+# What the build system holds already is what this source's Build-Depends
+# asked for, and nothing else.
+cmp -s "$buildd.control" "$root$top/debian/control" ||
+  { echo "deb.sh: the clean build system was made for another debian/control than the source release's" >&2; exit 1; }
 personality=()
 [[ -z ${CHARSET_BUILD_PERSONALITY:-} ]] || read -r -a personality <<<"setarch $(uname -m) $CHARSET_BUILD_PERSONALITY"
 preload=()
