@@ -23,8 +23,7 @@ fetch_chroot() {
   local suite=$1 root=$2 codename sources
   shift 2
   command -v mmdebstrap >/dev/null ||
-    { apt-get -o DPkg::Lock::Timeout=600 update -q &&
-      DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends mmdebstrap; }
+    { source "$(dirname "${BASH_SOURCE[0]}")/apt.bash" && apt_update && apt_install mmdebstrap; }
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   sources=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null || true
     sed -n -E 's/^deb[ \t]+(\[[^]]*\][ \t]+)?(\S+)[ \t]+(\S+)[ \t]+(.*)$/Types: deb\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \

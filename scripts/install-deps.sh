@@ -18,9 +18,10 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 # The targets' triplets come from dpkg-architecture, in dpkg-dev.
+source "$(dirname "$0")/apt.bash"
 if ! command -v dpkg-architecture >/dev/null; then
-  apt-get -o DPkg::Lock::Timeout=600 update -q
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends dpkg-dev
+  apt_update
+  apt_install dpkg-dev
 fi
 source "$(dirname "$0")/release/facts.bash"
 
@@ -87,5 +88,5 @@ done
 export DEBIAN_FRONTEND=noninteractive
 # Another apt run (an unattended upgrade, a packaging beside this one) may
 # hold the lock for a while: wait for it rather than fail.
-apt-get -o DPkg::Lock::Timeout=600 update -q
-apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${need[@]}"
+apt_update
+apt_install "${need[@]}"

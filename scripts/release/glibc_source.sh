@@ -25,7 +25,7 @@ indexed() {
 }
 want=$(indexed)
 if [[ -z $want ]]; then
-  apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null 2>&1 || true
+  (source "$(dirname "$0")/../apt.bash" && apt_update) >/dev/null 2>&1 || true
   want=$(indexed)
 fi
 if [[ -z $want ]]; then
