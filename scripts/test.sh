@@ -198,9 +198,11 @@ fi
 
 stage "Packages the Linux program's tests need, that this machine lacks" bash scripts/install-deps.sh --tests
 mkdir -p build
-fetch_chroots
 install_meanwhile --first --checks --all
 stage "Linux program and its tests, built" linux
+# (After the first build, which takes both processors, and while Wine is
+# downloaded and installed.)
+fetch_chroots
 stage "MinGW-w64 and Wine, installed meanwhile" installed --first
 stage "Windows program (MinGW-w64, as released, run under Wine)" windows
 stage "Unit tests, end-to-end tests on both programs" native
