@@ -39,6 +39,12 @@ control_fields_hold() {
     "$(dpkg-deb -f "$deb" | grep -o -E '^[A-Za-z0-9-]+:' | tr -d : | xargs)"
   same "it is charset $version for $arch" "charset $version $arch" \
     "$(dpkg-deb -f "$deb" Package Version Architecture | cut -d' ' -f2 | xargs)"
+  same "it is by the charset authors, in utils, optional, Multi-Arch foreign, with charset's homepage" \
+    "Maintainer: The charset authors <charset@example.org>
+Section: utils
+Priority: optional
+Multi-Arch: foreign
+Homepage: https://charset.example.org/" "$(dpkg-deb -f "$deb" Maintainer Section Priority Multi-Arch Homepage)"
   same "its maintainer, section, priority, Multi-Arch, homepage and description are the source's" \
     "$(/usr/bin/python3 -c '
 import sys
