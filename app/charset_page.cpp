@@ -4,6 +4,7 @@
 
 #include "app/command_argument.h"
 #include "app/conversions.h"
+#include "app/messages.h"
 #include "runtime/os.h"
 #include "runtime/text_output.h"
 #include "runtime/user_messages.h"
@@ -21,25 +22,6 @@ const std::string_view PageHeadLines[8] = {
 };
 
 namespace {
-
-// The messages go out as these bytes, unconverted, in what the user's
-// terminal reads: on Windows the console's code page 850, where the e with
-// acute accent is 0x82; on Linux UTF-8, where it is C3 A9.
-#ifdef _WIN32
-constexpr std::string_view kCreationFailed =
-    "Erreur en cr\x82"
-    "ation de fichier";
-constexpr std::string_view kWriteFailed =
-    "Erreur en \x82"
-    "criture de fichier";
-#else
-constexpr std::string_view kCreationFailed =
-    "Erreur en cr\xC3\xA9"
-    "ation de fichier";
-constexpr std::string_view kWriteFailed =
-    "Erreur en \xC3\xA9"
-    "criture de fichier";
-#endif
 
 // The text a cell's code point is read from: "$", the prefix, then the
 // column and row digits.
@@ -66,7 +48,7 @@ bool WriteCharsetPage() {
   AssignText(page, name.c_str());
   OpenForOutput(page);
   if (TakeIoError() != 0) {
-    ShowMessage(kCreationFailed);
+    ShowMessage(kCreationMessage);
     return false;
   }
 
@@ -124,7 +106,7 @@ bool WriteCharsetPage() {
   // rather than pass it off as the chart.
   if (TakeIoError() != 0) {
     TheOs().RemoveFile(name.c_str());
-    ShowMessage(kWriteFailed);
+    ShowMessage(kWriteMessage);
     return false;
   }
   return true;

@@ -8,7 +8,7 @@ namespace {
 // failed, not of this helper.
 [[noreturn]] __attribute__((noinline)) void RaiseConvertError(std::string_view text) {
   throw EConvertError("'" + std::string(text) + "' is not a valid integer value",
-                      __builtin_return_address(0));
+                      CHARSET_CALL_SITE());
 }
 
 // The digit's value, or 99 for a byte that is no digit in any base used here.
@@ -21,7 +21,9 @@ unsigned DigitValue(char ch) {
 
 }  // namespace
 
-std::int32_t TextToInteger(std::string_view text) {
+// Kept a function of its own, wherever the build might inline it: the
+// failure report names the place in it where a conversion failed.
+__attribute__((noinline)) std::int32_t TextToInteger(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

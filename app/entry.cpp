@@ -4,6 +4,7 @@
 
 #include "app/charset_page.h"
 #include "app/command_argument.h"
+#include "app/messages.h"
 #include "runtime/exit_program.h"
 #include "runtime/failure_report.h"
 #include "runtime/text_output.h"
@@ -11,14 +12,11 @@
 
 namespace {
 
-constexpr std::string_view kArgumentRequired =
-    "Une valeur hexa comprise entre 00 et FF est requise.";
-
 int Run() {
   // Without a block there is no page: a script that goes on to open it must
   // learn that this run failed.
   if (CommandArgument(1).size() != 2) {
-    ShowMessage(kArgumentRequired);
+    ShowMessage(kArgumentMessage);
     return 1;
   }
   return WriteCharsetPage() ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include "runtime/exit_program.h"
 #include "runtime/os.h"
+#include "runtime/text_output.h"
 #include "runtime/user_messages.h"
 
 namespace {
@@ -50,23 +51,26 @@ void Compose(char* text, std::string_view className, std::string_view module, st
 
 }  // namespace
 
-void ReportCurrentFailure() {
+// Kept a function of its own, so that the place it names is its caller's.
+__attribute__((noinline)) void ReportCurrentFailure() {
+  // The error being handled is thrown again as it is: handing it on as an
+  // exception_ptr would ask the heap for a copy, when none may be left.
   try {
-    if (std::exception_ptr escaped = std::current_exception()) std::rethrow_exception(escaped);
+    if (std::current_exception() != nullptr) throw;
   } catch (const Exception& error) {
     ReportFailure(error);
   } catch (const std::bad_alloc&) {
     // Named as the program names its own errors; nothing on this way asks
     // for memory, as none may be left.
-    ReportFailure("EOutOfMemory", "Out of memory", __builtin_return_address(0));
+    ReportFailure("EOutOfMemory", "Out of memory", CHARSET_CALL_SITE());
   } catch (const std::exception& error) {
-    ReportFailure("Exception", error.what(), __builtin_return_address(0));
+    ReportFailure("Exception", error.what(), CHARSET_CALL_SITE());
   } catch (...) {
     // Something that is no exception class of anyone's: no message to give.
-    ReportFailure("Exception", "", __builtin_return_address(0));
+    ReportFailure("Exception", "", CHARSET_CALL_SITE());
   }
   // Called with nothing being handled.
-  ReportFailure("Exception", "", __builtin_return_address(0));
+  ReportFailure("Exception", "", CHARSET_CALL_SITE());
 }
 
 void ReportFailure(const Exception& error) {
@@ -92,4 +96,11 @@ void ReportFailure(std::string_view className, std::string_view message, const v
   ExitProgram(1);
 }
 
-void InstallFailureReport() { std::set_terminate(OnTerminate); }
+void InstallFailureReport() {
+  std::set_terminate(OnTerminate);
+  // The way out reads the pending I/O error. Where the run-time library
+  // makes a thread's own variables on their first use, asking the heap for
+  // them (emulated thread-local storage, as on Windows), it is made now,
+  // while there is memory, and not in the report of running out of it.
+  static_cast<void>(*static_cast<volatile int*>(&PendingIoError));
+}

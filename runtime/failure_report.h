@@ -3,12 +3,9 @@
 // then ends the process with status 1.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "runtime/exceptions.h"
-
-constexpr std::size_t kReportBufferSize = 260;
 
 [[noreturn]] void ReportFailure(const Exception& error);
 [[noreturn]] void ReportFailure(std::string_view className, std::string_view message,

@@ -12,6 +12,10 @@
 using OsHandle = std::intptr_t;
 constexpr OsHandle kInvalidHandle = -1;
 
+// The longest text the program ever shows, with its terminating NUL: the
+// failure report is composed within it, and a message box holds it whole.
+constexpr std::size_t kReportBufferSize = 260;
+
 // What a message box of the windowed program tells its user.
 enum class BoxKind : std::uint8_t { kError, kFailureReport };
 
@@ -50,7 +54,8 @@ class Os {
   // True for the windowed Windows program: it has no console of its own, so
   // what it tells the user appears in message boxes.
   virtual bool Windowed() = 0;
-  // Shows the text in a message box and returns once the user answers it.
+  // Shows the text, at most kReportBufferSize - 1 bytes, in a message box and
+  // returns once the user answers it.
   // The messages come in the console's code page, as they are written on
   // standard output; the failure report is shown as it is, since what it
   // quotes came from the command line. Asks for no memory of its own: the

@@ -7,7 +7,6 @@
 #endif
 
 #include "runtime/command_line.h"
-#include "runtime/failure_report.h"
 #include "runtime/os.h"
 
 namespace {

@@ -18,7 +18,7 @@ chmod 755 "$work"
 cp -r "$golden" "$work/golden"
 cp "$suite" "$work/"
 settings=("CHARSET_GOLDEN_DIR=$work/golden")
-for name in CHARSET_PROGRAM CHARSET_DYNAMIC_PROGRAM CHARSET_SHIM; do
+for name in CHARSET_PROGRAM CHARSET_FAULT_PROGRAM CHARSET_SHIM; do
   [[ -n ${!name:-} ]] || continue
   mkdir "$work/$name"
   cp "${!name}" "$work/$name/"
