@@ -130,11 +130,18 @@ if [[ $release == yes && $in_git == yes ]]; then
   [[ $tree == "$(git rev-parse 'HEAD^{tree}')" ]] || refuse "the source differs from the last commit's"
 fi
 
+echo "-- Debian source package"
+# What Debian's build daemons take; not shipped, but each Debian package is
+# built from it, and a debian/ Debian's tools refuse fails the release.
+sources=$work/debian-source
+build bash scripts/release/dsc.sh "$work" "$dist" "$sources"
+
 # The Debian packages build in their chroots while the other programs
 # build here.
 debs=()
 for arch in "${linux_targets[@]}"; do
-  setsid bash scripts/release/deb.sh "$dist" "$arch" "$logs/deb-$arch.log" "$buildd" >"$work/deb-$arch.out" 2>&1 &
+  setsid bash scripts/release/deb.sh "$dist" "$arch" "$logs/deb-$arch.log" "$buildd" "$sources" \
+    >"$work/deb-$arch.out" 2>&1 &
   debs+=($!) background+=($!)
 done
 

@@ -129,37 +129,62 @@ installed() {
   done
 }
 browsers() {
+  [[ -x build/wine/charset ]] || linux
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error &&
     CHARSET_PROGRAM="$PWD/../../build/wine/charset" node --test)
 }
+lint() {
+  # clang-tidy reads these builds' compile commands.
+  for preset in sanitize fuzz win32; do cmake --preset "$preset" >/dev/null; done
+  bash scripts/lint.sh
+}
 
-# The stages that can be run alone: NAME|the packages they need (a part of
-# install-deps.sh)|what they do.
-catalogue=(
-  "native|--first|the Linux program and the Windows programs built; unit tests, the system layer's tests, the end-to-end suite on both (as root, as an ordinary user, in a terminal), charsetw.exe in a virtual display"
-  "sanitize|--checks|the same tests built with clang, under AddressSanitizer and UBSan"
-  "arm64|--checks|the arm64 program and the same tests, under qemu-user"
-  "armhf|--checks|the armhf program and the same tests, under qemu-user"
-  "fuzz|--checks|a short fuzzing run of the word rule and the number conversion"
-  "lint|--checks|static analysis: clang-tidy, cppcheck and reuse"
-  "release|--package|a trial packaging: every artifact built and every release check run on it"
-  "browsers|--all|the pages in every browser engine and the text browsers"
+# Every stage, once, in the order the whole command runs them:
+# NAME|PART|TITLE|COMMAND. NAME runs it alone (a row named - is a further
+# step of the named one above it); PART is the part of install-deps.sh it
+# needs; COMMAND, a function above with its words.
+stages=(
+  "native|--first|Linux program and its tests, built|linux"
+  "-|--first|Windows program (MinGW-w64, as released, run under Wine)|windows"
+  "-|--first|Unit tests, end-to-end tests on both programs|native"
+  "sanitize|--checks|The same tests built with clang, under AddressSanitizer and UBSan|sanitize"
+  "arm64|--checks|The arm64 program and the same tests, under qemu-user|arm arm64"
+  "armhf|--checks|The armhf program and the same tests, under qemu-user|arm armhf"
+  "fuzz|--checks|A short fuzzing run of the word rule and the number conversion|fuzz"
+  "lint|--checks|Static analysis: clang-tidy, cppcheck and reuse|lint"
+  "release|--package|Release artifacts: built, checked, installed, and built again byte for byte|release"
+  "browsers|--all|The pages in every browser engine and the text browsers|browsers"
 )
+# What each part installed meanwhile brings, for the whole command's
+# waits; the release's packages come with everything else's.
+declare -A brings=(
+  [--first]="MinGW-w64 and Wine" [--checks]="clang and the ARM compilers and libraries"
+  [--all]="The other packages"
+)
+meanwhile_part() { [[ $1 == --package ]] && echo --all || echo "$1"; }
+
 if [[ ${1:-} == --list ]]; then
-  for entry in "${catalogue[@]}"; do
-    IFS='|' read -r name _ what <<<"$entry"
-    printf '%-9s %s\n' "$name" "$what"
+  group=
+  for entry in "${stages[@]}"; do
+    IFS='|' read -r name _ title _ <<<"$entry"
+    if [[ $name != - ]]; then
+      [[ -z $group ]] || echo "$group"
+      group=$(printf '%-9s %s' "$name" "$title")
+    else
+      group+="; $title"
+    fi
   done
+  echo "$group"
   exit 0
 fi
 
-# Some stages alone: each named one with what it stands on, in the order
-# the whole command runs them.
+# Some stages alone: each named one with its further steps and what it
+# stands on, in the order the whole command runs them.
 if (($# > 0)); then
-  parts=() chosen=()
+  parts=()
   for wanted in "$@"; do
     found=
-    for entry in "${catalogue[@]}"; do
+    for entry in "${stages[@]}"; do
       IFS='|' read -r name part _ <<<"$entry"
       [[ $name == "$wanted" ]] || continue
       found=1
@@ -172,26 +197,11 @@ if (($# > 0)); then
     stage "Packages for $part, that this machine lacks" bash scripts/install-deps.sh "$part"
   done
   [[ " $* " != *" release "* ]] || fetch_chroots
-  for entry in "${catalogue[@]}"; do
-    IFS='|' read -r name _ _ <<<"$entry"
-    [[ " $* " == *" $name "* ]] || continue
-    case $name in
-      native)
-        stage "Linux program and its tests, built" linux
-        stage "Windows program (MinGW-w64, as released, run under Wine)" windows
-        stage "Unit tests, end-to-end tests on both programs" native ;;
-      sanitize) stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize ;;
-      arm64 | armhf) stage "The $name program and the same tests, under qemu-user" arm "$name" ;;
-      fuzz) stage "A short fuzzing run of the word rule and the number conversion" fuzz ;;
-      lint)
-        # clang-tidy reads these builds' compile commands.
-        for preset in sanitize fuzz win32; do cmake --preset "$preset" >/dev/null; done
-        stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh ;;
-      release) stage "Release artifacts: built, checked, installed, and built again byte for byte" release ;;
-      browsers)
-        [[ -x build/wine/charset ]] || stage "Linux program and its tests, built" linux
-        stage "The pages in every browser engine and the text browsers" browsers ;;
-    esac
+  chosen=
+  for entry in "${stages[@]}"; do
+    IFS='|' read -r name _ title command <<<"$entry"
+    [[ $name == - ]] || chosen=$([[ " $* " == *" $name "* ]] && echo yes)
+    [[ -z $chosen ]] || stage "$title" $command
   done
   exit 0
 fi
@@ -199,19 +209,16 @@ fi
 stage "Packages the Linux program's tests need, that this machine lacks" bash scripts/install-deps.sh --tests
 mkdir -p build
 install_meanwhile --first --checks --all
-stage "Linux program and its tests, built" linux
-# (After the first build, which takes both processors, and while Wine is
-# downloaded and installed.)
-fetch_chroots
-stage "MinGW-w64 and Wine, installed meanwhile" installed --first
-stage "Windows program (MinGW-w64, as released, run under Wine)" windows
-stage "Unit tests, end-to-end tests on both programs" native
-stage "clang and the ARM compilers and libraries, installed meanwhile" installed --checks
-stage "The same tests built with clang, under AddressSanitizer and UBSan" sanitize
-stage "The arm64 program and the same tests, under qemu-user" arm arm64
-stage "The armhf program and the same tests, under qemu-user" arm armhf
-stage "A short fuzzing run of the word rule and the number conversion" fuzz
-stage "Static analysis: clang-tidy, cppcheck and reuse" bash scripts/lint.sh
-stage "The other packages, installed meanwhile" installed --all
-stage "Release artifacts: built, checked, installed, and built again byte for byte" release
-stage "The pages in every browser engine and the text browsers" browsers
+waited=()
+for entry in "${stages[@]}"; do
+  IFS='|' read -r name part title command <<<"$entry"
+  part=$(meanwhile_part "$part")
+  # The first build, which takes both processors, runs while Wine is
+  # downloaded and installed; the chroots are fetched after it.
+  if [[ $command != linux && " ${waited[*]} " != *" $part "* ]]; then
+    stage "${brings[$part]}, installed meanwhile" installed "$part"
+    waited+=("$part")
+  fi
+  stage "$title" $command
+  [[ $command != linux ]] || fetch_chroots
+done

@@ -3,20 +3,21 @@
 # in a copy of the clean build system buildd.sh made (BUILDD), only the
 # target's Build-Depends and build-essential installed (for an ARM target,
 # whose package is a cross build, what cross_essential names), then
-# dpkg-buildpackage from the source release in DIST, in a folder of a
-# random name, as a user who is not root. A tool, header or library that
+# dpkg-buildpackage from the Debian source package in SOURCES (dsc.sh makes
+# it from the source release in DIST), unpacked by dpkg-source in a folder of
+# a random name, as a user who is not root. A tool, header or library that
 # Build-Depends does not bring fails the build. The native build runs the
 # tests as Debian builds do, unless DEB_BUILD_OPTIONS holds nocheck; a cross
 # build cannot run them. Nothing else of DEB_BUILD_OPTIONS is passed on: the
 # bytes must not depend on it. Leaves the build's log in LOG and its
 # .buildinfo (what it was built with) beside it. Needs root.
-#   bash scripts/release/deb.sh DIST TARGET LOG BUILDD
+#   bash scripts/release/deb.sh DIST TARGET LOG BUILDD SOURCES
 # The second packaging builds as another user, with another personality and
 # at another time: CHARSET_BUILD_AS=UID (the user's group is the same
 # number), CHARSET_BUILD_PERSONALITY (setarch's options) and
 # CHARSET_BUILD_CLOCK (a clock for faketime -f), for the build alone.
 set -euo pipefail
-dist=$1 arch=$2 log=$3 buildd=$4
+dist=$1 arch=$2 log=$3 buildd=$4 sources=$5
 cd "$(dirname "$0")/../.."
 source scripts/release/facts.bash
 source scripts/chroot.bash
@@ -53,8 +54,17 @@ grep -q "^[^:]*:[^:]*:$user:" "$root/etc/passwd" ||
 grep -q "^[^:]*:[^:]*:$user:" "$root/etc/group" || echo "builder:x:$user:" >>"$root/etc/group"
 mkdir -p "$root/build"
 folder=$(in_chroot "$root" mktemp -d /build/charset-XXXXXXXX)
-tar -xzf "$dist/$source" -C "$root$folder"
+# The source package, unpacked there by the build user with dpkg-source, as
+# a build daemon unpacks what it is handed; dpkg-source checks its sums.
+dsc=$(dsc_name)
+for file in "$dsc" $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$sources/$dsc"); do
+  cp "$sources/$file" "$root$folder/"
+done
+chown -R "$user:$user" "$root$folder"
 top=$folder/${source%.tar.gz}
+chroot --userspec="$user:$user" --groups="$user" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+  HOME=/nonexistent LC_ALL=C.UTF-8 sh -c 'cd "$1" && dpkg-source --extract "$2" "$3"' - "$folder" "$dsc" "$top" \
+  >"$log" 2>&1 || { cat "$log"; echo "deb.sh: dpkg-source refused to unpack $dsc" >&2; exit 1; }
 # What the build system holds already is what this source's Build-Depends
 # asked for, and nothing else.
 cmp -s "$buildd.control" "$root$top/debian/control" ||
@@ -76,7 +86,7 @@ fi
       HOME=/nonexistent LC_ALL=C.UTF-8 "${options[@]}" "${preload[@]}" \
       sh -c 'cd "$1" && shift && exec "$@"' - "$top" \
       dpkg-buildpackage --build=binary --no-sign -j2 --host-arch="$arch" "${profiles[@]}"
-} >"$log" 2>&1 ||
+} >>"$log" 2>&1 ||
   { tail -n 40 "$log"; echo "deb.sh: the $arch package did not build (log: $log)" >&2; exit 1; }
 cp "$root$folder/$(dist_name deb "$arch")" "$dist/"
 cp "$root$folder/charset_${version}_$arch.buildinfo" "${log%.log}.buildinfo"

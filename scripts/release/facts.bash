@@ -76,6 +76,11 @@ dist_name() {
     *) echo "dist_name: no artifact kind $1" >&2; return 1 ;;
   esac
 }
+# The Debian source package's description, which deb.sh builds from: not an
+# artifact of the release, but what Debian's tools take.
+dsc_name() {
+  echo "charset_$version.dsc"
+}
 # Every artifact of a release, in the order they are made.
 dist_names() {
   local target

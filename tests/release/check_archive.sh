@@ -49,13 +49,31 @@ for arch in "${linux_arches[@]}"; do
     "charset $version for Linux on $machine: third-party notices" "$(sed -n 1p "$notices")"
   same "they name the glibc linked in, the target's own" 1 \
     "$(grep -c -E -- "^- the GNU C Library \(glibc\): libc6-dev:$arch $(sed 's/[.+]/\\&/g' <<<"$glibc") " "$notices")"
-  same "they say where glibc's corresponding source is, as its licence asks" \
-    "the same release: $glibc_deb, Debian's
-charset-$version.tar.gz, the source of charset itself.
-Whoever passes this program on passes these two files on with it." \
-    "$(grep -o -E "the same release: .*|charset-$version\.tar\.gz, the source .*|Whoever passes .*" "$notices")"
-  same "and how to relink it, with this target's preset" 1 \
-    "$(grep -c -x -F "      cmake --preset ${preset_of[$arch]} -B relinked \\" "$notices")"
+  # Every sentence of what they say of glibc, with every name and version
+  # in it: the linked glibc's own, this release's files, this target's preset.
+  same "they say where glibc's corresponding source is, as its licence asks, and how to relink it" \
+    "The GNU C Library is linked into this program statically. As its licence,
+the GNU Lesser General Public License 2.1, asks (section 6):
+
+- Its complete corresponding source is published beside this archive, in
+  the same release: $glibc_deb, Debian's
+  glibc at exactly the version linked ($glibc: the library's
+  source with Debian's patches applied, /usr/src/glibc/glibc-*.tar.xz,
+  and Debian's packaging, /usr/src/glibc/debian/), and
+  charset-$version.tar.gz, the source of charset itself.
+- Whoever passes this program on passes these two files on with it.
+- To relink the program with a changed glibc, build the source release
+  against that glibc's libc.a and start files (crt1.o, crti.o, crtn.o),
+  here in /path/to/glibc/lib:
+
+      tar -xzf charset-$version.tar.gz && cd charset-$version
+      cmake --preset ${preset_of[$arch]} -B relinked \\
+        -DCMAKE_EXE_LINKER_FLAGS=\"-B/path/to/glibc/lib -L/path/to/glibc/lib\"
+      cmake --build relinked
+
+  relinked/charset is the program, and relinked/charset.map names each
+  file it was linked from." \
+    "$(sed -n '/^The GNU C Library is linked into this program statically/,/^  file it was linked from\.$/p' "$notices")"
   read -r -a start <<<"${runner[$arch]}"
   writes_the_page "the $machine archive's charset" "${start[@]}" "$work/$linux/charset"
   if [[ $machine == armv7l ]]; then
@@ -69,9 +87,13 @@ Whoever passes this program on passes these two files on with it." \
       "$(grep -E 'open(at)?\(.*SET0400-04FF\.htm.*O_LARGEFILE' "$dir/strace.txt" | grep -c . || true)"
     # And looks at it with 64-bit times (statx), never with a call of 32-bit
     # times or offsets, which a date past 2038 or a file past 2 GiB defeats.
+    # The page's descriptor is the one its open returned: whoever started the
+    # check may have handed down descriptors of its own (a lock, a make job
+    # server), so it need not be 3.
+    page_fd=$(sed -n -E 's/.*open(at)?\(.*SET0400-04FF\.htm.* = ([0-9]+)$/\2/p' "$dir/strace.txt" | sed -n 1p)
     same "the 32-bit program examines the page with 64-bit times, and calls nothing of 32-bit times or offsets" \
-      "statx(3" \
-      "$(grep -o -E '^[0-9]+ (statx\(3|(fstat|stat|lstat|fstatat|fstatfs|statfs)(64)?\(|(_?llseek|lseek|ftruncate|truncate|time|gettimeofday|clock_gettime|utimensat|utime|utimes)\()' \
+      "statx($page_fd" \
+      "$(grep -o -E '^[0-9]+ (statx\([0-9]+|(fstat|stat|lstat|fstatat|fstatfs|statfs)(64)?\(|(_?llseek|lseek|ftruncate|truncate|time|gettimeofday|clock_gettime|utimensat|utime|utimes)\()' \
          "$dir/strace.txt" | cut -d' ' -f2- | sort -u | xargs)"
   fi
 done

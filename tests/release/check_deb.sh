@@ -71,13 +71,28 @@ $( (cd "$tree" && dpkg-deb --info "$OLDPWD/$deb" md5sums | md5sum --quiet -c &&
 
 debs=()
 for arch in "${linux_arches[@]}"; do debs+=("dist/$(artifact deb "$arch")"); done
-echo "-- lintian, on ${debs[*]}"
-# One run for all three. lintian leaves its caches in its TMPDIR: this
+echo "-- the Debian source package, made here from the source release"
+# As Debian's tools make it from the source release's debian/, and unpack
+# it again: a debian/ they refuse is no source package.
+tar -xzf "dist/$(artifact source)" -C "$work"
+if (cd "$work" && dpkg-source --build "charset-$version" && mkdir unpacked && cd unpacked &&
+    dpkg-source --extract "../charset_$version.dsc" "charset-$version") >"$work/dpkg-source.txt" 2>&1; then
+  ok "dpkg-source builds charset_$version.dsc and unpacks it"
+else
+  cat "$work/dpkg-source.txt"
+  fail "dpkg-source refuses the source release's debian/"
+fi
+same "its format, name and version" "Format: 3.0 (native)
+Source: charset
+Version: $version" "$(grep -E '^(Format|Source|Version): ' "$work/charset_$version.dsc")"
+echo "-- lintian, on ${debs[*]} and charset_$version.dsc"
+# One run for all four. lintian leaves its caches in its TMPDIR: this
 # run's folder, which goes.
 status=0
-TMPDIR=$work lintian -E --pedantic -I --show-overrides "${debs[@]}" >"$work/lintian.txt" 2>&1 || status=$?
+TMPDIR=$work lintian -E --pedantic -I --show-overrides "${debs[@]}" "$work/charset_$version.dsc" \
+  >"$work/lintian.txt" 2>&1 || status=$?
 cat "$work/lintian.txt"
-same "lintian shows no tag on any of them, experimental and pedantic ones included" "" \
+same "lintian shows no tag on any of them, the source package included, experimental and pedantic ones too" "" \
   "$(grep -E '^[EWIPXOCN]: ' "$work/lintian.txt" || true)"
 # (2: a package it could not read.)
 same "and read every one" 0 "$status"

@@ -7,7 +7,7 @@ export LC_ALL=C.UTF-8 TZ=UTC PYTHONDONTWRITEBYTECODE=1
 source tests/checks.bash
 source tests/release/truths.bash
 source scripts/release/facts.bash  # for wine_environment alone
-version=$(dpkg-parsechangelog -S Version)
+version=$(release_version)
 SOURCE_DATE_EPOCH=$(release_epoch)
 export SOURCE_DATE_EPOCH
 golden=$PWD/tests/golden/SET0400-04FF.htm

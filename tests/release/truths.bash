@@ -96,8 +96,12 @@ msi_upgrade_code="{6E1B3C3A-2F8C-4B8E-9D3F-5A0C1E7B2D41}"
 msi_components="Console {66442DE4-C377-4EEA-A3C9-976ABF264F4F} charset.exe
 Documents {4936FA4C-FCAA-4F4E-B4E3-87E3D87D3AFA} README.txt LICENSE.txt THIRD_PARTY_NOTICES.txt
 Windowed {561B7FC2-2236-463F-81CD-649487EE06DE} charsetw.exe"
-# The release's time: that of debian/changelog's top entry, as Debian's
-# tools take it, unless SOURCE_DATE_EPOCH says otherwise.
+# The release's version, and its time: those of debian/changelog's top
+# entry, as Debian's tools take them, unless SOURCE_DATE_EPOCH says
+# otherwise of the time. The bill of materials' check asks them here too.
+release_version() {
+  dpkg-parsechangelog -l "$(dirname "${BASH_SOURCE[0]}")/../../debian/changelog" -S Version
+}
 release_epoch() {
   echo "${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$(dirname "${BASH_SOURCE[0]}")/../../debian/changelog" -S Timestamp)}"
 }

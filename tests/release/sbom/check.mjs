@@ -37,7 +37,11 @@ const distro = `${field('ID')}-${field('VERSION_ID')}`;
 const native = run('dpkg', ['--print-architecture']).trim();
 const glibc = query(`libc6-dev:${native}`, '${Version}');
 const glibcSource = `glibc-source_${glibc.replace(/^[0-9]+:/, '')}_all.deb`;
-const version = run('dpkg-parsechangelog', ['-S', 'Version'], { cwd: join(dist, '..') }).trim();
+// The release's version and time, as the release checks hold them
+// (../truths.bash).
+const truth = (name) => run('bash', ['-c', `source "$1" && ${name}`, '-',
+  new URL('../truths.bash', import.meta.url).pathname]).trim();
+const version = truth('release_version');
 const bomFile = `charset-${version}.cdx.json`;
 
 // The targets and the licences of what is linked into their programs, as
@@ -90,11 +94,24 @@ const text = readFileSync(join(dist, bomFile), 'utf8');
 const errors = await new Validation.JsonStrictValidator(Spec.Version.v1dot6).validate(text);
 check(errors === null, `the bill of materials is valid CycloneDX 1.6${errors ? `: ${JSON.stringify(errors)}` : ''}`);
 const bom = JSON.parse(text);
-const epoch = Number(run('dpkg-parsechangelog', ['-S', 'Timestamp'], { cwd: join(dist, '..') }).trim());
-check(bom.metadata.timestamp === new Date((Number(process.env.SOURCE_DATE_EPOCH) || epoch) * 1000)
+const epoch = Number(truth('release_epoch'));
+check(bom.metadata.timestamp === new Date(epoch * 1000)
   .toISOString().replace('.000Z', 'Z'), `it is dated at the release's time: ${bom.metadata.timestamp}`);
 check(bom.metadata.component?.name === 'charset' && bom.metadata.component.version === version,
   `it is the bill of materials of charset ${version}`);
+// Its own format, held whole: CycloneDX 1.6, the first version of this
+// bill, and a serial number that is an RFC 4122 UUID as a URN.
+check(bom.bomFormat === 'CycloneDX' && bom.specVersion === '1.6' && bom.version === 1,
+  `its format is CycloneDX 1.6, version 1 of the bill: ${bom.bomFormat} ${bom.specVersion} ${bom.version}`);
+check(/^urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(bom.serialNumber ?? ''),
+  `its serial number is a UUID's URN: ${bom.serialNumber}`);
+const meta = bom.metadata.component;
+check(meta.type === 'application' && meta['bom-ref'] === 'charset' && meta.supplier?.name === 'The charset authors' &&
+  bom.metadata.supplier?.name === 'The charset authors' && meta.licenses?.length === 1 &&
+  meta.licenses[0].license?.id === 'MIT', 'the release is an application of the charset authors\', under MIT');
+check(JSON.stringify(Object.keys(bom).sort()) ===
+  JSON.stringify(['bomFormat', 'components', 'dependencies', 'metadata', 'serialNumber', 'specVersion', 'version']),
+  `it holds what a bill of materials holds, and nothing else: ${Object.keys(bom).sort().join(', ')}`);
 
 // Every component, wherever it stands, and every package URL.
 const all = [];
@@ -112,8 +129,9 @@ for (const purl of purls) {
   let parsed = null;
   try { parsed = PackageURL.fromString(purl); } catch { /* reported below */ }
   check(parsed !== null && parsed.toString() === purl && parsed.type === 'deb' && parsed.namespace === 'debian' &&
-    /^[a-z0-9]+$/.test(parsed.qualifiers?.arch ?? '') && parsed.qualifiers?.distro === distro,
-  `${purl}: canonical, a Debian package's, with its architecture and distro=${distro}`);
+    /^[a-z0-9]+$/.test(parsed.qualifiers?.arch ?? '') && parsed.qualifiers?.distro === distro &&
+    JSON.stringify(Object.keys(parsed.qualifiers).sort()) === '["arch","distro"]' && !parsed.subpath,
+  `${purl}: canonical, a Debian package's, with its architecture and distro=${distro} as its only qualifiers`);
 }
 
 const files = bom.components.filter((c) => c.type === 'file');
@@ -130,6 +148,7 @@ for (const file of files) {
   if (file.name === glibcSource) {
     const purl = PackageURL.fromString(file.purl);
     check(file.version === glibc && purl.name === 'glibc-source' && purl.version === glibc &&
+      purl.qualifiers?.arch === 'all' &&
       file.supplier?.name === 'Debian' && /^LGPL-2\.1-or-later AND GPL-2\.0-or-later/.test(file.licenses?.[0]?.expression),
     `${file.name}: Debian's glibc-source ${glibc}, supplied by Debian, under glibc's licences`);
     continue;
@@ -171,9 +190,13 @@ for (const file of files) {
     const [ancestor] = c.pedigree?.ancestors ?? [];
     check(c.name === purl.name && c.version === query(pkg, '${Version}') && purl.version === c.version,
       `${file.name}: ${c.name} is at ${c.version}, ${pkg}'s own version`);
-    check(ancestor?.name === origin && ancestor.version === originVersion &&
-      PackageURL.fromString(ancestor.purl).qualifiers.arch === 'source',
-    `${file.name}: ${c.name} is built from ${origin} ${originVersion}`);
+    const originPurl = ancestor ? PackageURL.fromString(ancestor.purl) : null;
+    check((c.pedigree?.ancestors ?? []).length === 1 && ancestor?.name === origin && ancestor.version === originVersion &&
+      originPurl.name === origin && originPurl.version === originVersion && originPurl.qualifiers.arch === 'source' &&
+      ancestor.supplier?.name === 'Debian',
+    `${file.name}: ${c.name} is built from ${origin} ${originVersion}, Debian's source package, its package URL its own`);
+    check(purl.qualifiers.arch === pkg.split(':')[1] && pkg.split(':')[1] === query(pkg, '${Architecture}'),
+      `${file.name}: ${c.name}'s package URL names its architecture, ${purl.qualifiers.arch}`);
     const licence = want.linked.find((w) => w.pattern.test(pkg))?.licence;
     const terms = (expression) => (expression ?? '').split(' AND ').sort().join(' AND ');
     check(c.supplier?.name === 'Debian' && c.licenses?.length === 1 && licence !== undefined &&
