@@ -10,6 +10,8 @@
 //   os_layer_test              the table
 //   os_layer_test report       the report of running out of memory, as the
 //                              table's child (see ReportPathAsksNoMemory)
+//   os_layer_test windowed     status 1 where the layer is windowed, 0
+//                              where not (see KnowsWhetherItIsWindowed)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,15 +135,16 @@ void MakePipe(OsHandle& reader, OsHandle& writer) {
 
 void CloseRaw(OsHandle handle) { CloseHandle(AsHandle(handle)); }
 
-// This program again, with one word, its standard output into a file; its
-// exit status.
+// This program again, with one word, its standard output into a file, or
+// none at all where the file is nullptr; its exit status.
 int RunSelf(const char* word, const char* output) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::string commandLine = std::string("\"") + self + "\" " + word;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA(output, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = output == nullptr ? nullptr
+                                 : CreateFileA(output, GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -150,7 +153,7 @@ int RunSelf(const char* word, const char* output) {
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    CloseHandle(out);
+    if (out != nullptr) CloseHandle(out);
     return -1;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -158,7 +161,7 @@ int RunSelf(const char* word, const char* output) {
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  CloseHandle(out);
+  if (out != nullptr) CloseHandle(out);
   return static_cast<int>(status);
 }
 #else
@@ -196,9 +199,13 @@ int RunSelf(const char* word, const char* output) {
   std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
-    int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(out, 1);
-    close(out);
+    if (output == nullptr) {
+      close(1);
+    } else {
+      int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(out, 1);
+      close(out);
+    }
     char self[] = "os_layer_test";
     char* argv[] = {self, const_cast<char*>(word), nullptr};
     // As a fresh process would start: the layer set up anew.
@@ -504,6 +511,8 @@ void SignalsBecomeErrors(Os&) {
 void KnowsWhetherItIsWindowed(Os& os) {
   Check(os.Windowed() == (CHARSET_WINDOWED != 0),
         CHARSET_WINDOWED != 0 ? "the windowed layer is windowed" : "the console layer is not");
+  CheckCode(RunSelf("windowed", nullptr), CHARSET_WINDOWED != 0 ? 1 : 0,
+            "and so it is with no standard output at all, as when Explorer starts it");
   if (CHARSET_WINDOWED == 0) return;
   // The longest text shown is the longest report, whole.
   const std::string longest(kReportBufferSize - 1, 'x');
@@ -615,6 +624,7 @@ const Promise kPromises[] = {
 int main(int argc, char** argv) {
   Os& os = RealOs(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "report") Report(os);
+  if (argc > 1 && std::string(argv[1]) == "windowed") return os.Windowed() ? 1 : 0;
   for (const Promise& promise : kPromises) {
     std::printf("-- %s\n", promise.what);
     promise.check(os);
