@@ -56,6 +56,9 @@ __attribute__((noinline)) void ReportCurrentFailure() {
   // The error being handled is thrown again as it is: handing it on as an
   // exception_ptr would ask the heap for a copy, when none may be left.
   try {
+    // Reached from a handler or from std::terminate, with the error being
+    // handled; with none, there is nothing to throw again.
+    // cppcheck-suppress rethrowNoCurrentException
     if (std::current_exception() != nullptr) throw;
   } catch (const Exception& error) {
     ReportFailure(error);

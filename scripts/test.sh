@@ -200,7 +200,10 @@ if (($# > 0)); then
   chosen=
   for entry in "${stages[@]}"; do
     IFS='|' read -r name _ title command <<<"$entry"
-    [[ $name == - ]] || chosen=$([[ " $* " == *" $name "* ]] && echo yes)
+    if [[ $name != - ]]; then
+      chosen=
+      [[ " $* " != *" $name "* ]] || chosen=yes
+    fi
     [[ -z $chosen ]] || stage "$title" $command
   done
   exit 0

@@ -39,10 +39,13 @@
 // parameters with the C library's reserved names.
 extern "C" long syscall(long number, ...);  // NOLINT(cert-dcl50-cpp): the C library's own
 // The C library's own heap, which the requests it grants go to.
-extern "C" void* __libc_malloc(size_t size);              // NOLINT(bugprone-reserved-identifier)
-extern "C" void* __libc_calloc(size_t count, size_t size);  // NOLINT(bugprone-reserved-identifier)
-extern "C" void* __libc_realloc(void* old, size_t size);  // NOLINT(bugprone-reserved-identifier)
-extern "C" void* __libc_memalign(size_t alignment, size_t size);  // NOLINT(bugprone-reserved-identifier)
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the C library's names
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* old, size_t size);
+extern "C" void* __libc_memalign(size_t alignment, size_t size);
+extern "C" void __libc_free(void* block);
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -146,6 +149,8 @@ extern "C" int __libc_start_main(Main main, int argc, char** argv, void (*init)(
 }
 
 // Every way into the heap that the C library and the C++ library take.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name): the C library's names are
+// reserved
 extern "C" void* malloc(size_t size) {
   Grant("malloc", size, false);
   return __libc_malloc(size);
@@ -167,9 +172,9 @@ extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
   *out = __libc_memalign(alignment, size);
   return *out == nullptr ? ENOMEM : 0;
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
 
-// Operator new, as the program's C++ code asks the heap; its delete is the
-// library's, which gives back to the same heap.
+// Operator new, as the program's C++ code asks the heap, and its delete.
 void* operator new(std::size_t size) {
   if (void* block = New(size)) return block;
   throw std::bad_alloc();
@@ -177,3 +182,9 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return New(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return New(size); }
+void operator delete(void* block) noexcept { __libc_free(block); }
+void operator delete[](void* block) noexcept { __libc_free(block); }
+void operator delete(void* block, std::size_t) noexcept { __libc_free(block); }
+void operator delete[](void* block, std::size_t) noexcept { __libc_free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { __libc_free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { __libc_free(block); }

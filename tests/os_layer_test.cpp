@@ -196,7 +196,7 @@ void MakePipe(OsHandle& reader, OsHandle& writer) {
 void CloseRaw(OsHandle handle) { close(static_cast<int>(handle)); }
 
 int RunSelf(const char* word, const char* output) {
-  std::fflush(stdout);
+  static_cast<void>(std::fflush(stdout));
   pid_t child = fork();
   if (child == 0) {
     if (output == nullptr) {
@@ -521,7 +521,7 @@ void KnowsWhetherItIsWindowed(Os& os) {
   os.ShowBox(longest, "Application Error", BoxKind::kFailureReport);
   Check(Contents(boxes) == "Application Error\n" + longest + std::string(1, '\0'),
         "a box shows the longest report whole");
-  std::remove(boxes.c_str());
+  static_cast<void>(std::remove(boxes.c_str()));
 }
 
 // The module name and offset of a place in the code, for the report.
@@ -547,8 +547,8 @@ void ReportPathAsksNoMemory(Os&) {
   const char* log = "heap.txt";
   const char* output = "report.txt";
   const char* boxes = "boxes.txt";
-  std::remove(log);
-  std::remove(boxes);
+  static_cast<void>(std::remove(log));
+  static_cast<void>(std::remove(boxes));
   // The child's heap alone is watched, not this process's own.
   Fault::Set("FAULT_LOG", log);
   Fault::Set("FAULT_BOXES", boxes);
@@ -572,9 +572,9 @@ void ReportPathAsksNoMemory(Os&) {
   const std::string head = CHARSET_WINDOWED != 0 ? "Application Error\nException EOutOfMemory"
                                                  : "Exception EOutOfMemory";
   Check(said.compare(0, head.size(), head) == 0, "the report is shown: '" + said + "'");
-  std::remove(log);
-  std::remove(output);
-  std::remove(boxes);
+  static_cast<void>(std::remove(log));
+  static_cast<void>(std::remove(output));
+  static_cast<void>(std::remove(boxes));
 }
 
 // The child: started as the program starts, it ends with the report of
@@ -591,7 +591,7 @@ void ReportPathAsksNoMemory(Os&) {
     if (const char* log = std::getenv("FAULT_LOG")) {
       std::FILE* file = std::fopen(log, "ab");
       if (file != nullptr) {
-        std::fputs("mark\n", file);
+        static_cast<void>(std::fputs("mark\n", file));
         static_cast<void>(std::fclose(file));
       }
     }

@@ -122,7 +122,7 @@ inline std::string WithoutOffset(const std::string& text) {
 // The function of a program file whose code holds this offset from the start
 // of its image, by the file's own symbols (an ELF or a PE file's); empty when
 // the file carries no symbols. In tests/e2e/symbols.cpp.
-std::string FunctionAt(const std::string& file, std::uint64_t offset);
+std::string FunctionAt(const std::string& path, std::uint64_t offset);
 // Where the program's code lies, as offsets from the start of its image: the
 // .text section of an ELF or a PE file. Empty when the file is neither.
 struct Span {

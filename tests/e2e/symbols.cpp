@@ -91,14 +91,14 @@ struct Pe {
   std::uint16_t sections = Read<std::uint16_t>(file, header + 2);
   std::uint64_t table = header + 20 + Read<std::uint16_t>(file, header + 16);
 
-  std::string SectionName(unsigned i) const { return CString(file.substr(table + 40 * i, 8) + '\0', 0); }
-  std::uint32_t SectionAddress(unsigned i) const { return Read<std::uint32_t>(file, table + 40 * i + 12); }
+  std::string SectionName(unsigned i) const { return CString(file.substr(table + std::uint64_t{40} * i, 8) + '\0', 0); }
+  std::uint32_t SectionAddress(unsigned i) const { return Read<std::uint32_t>(file, table + std::uint64_t{40} * i + 12); }
 
   Span Code() const {
     Span text;
     for (unsigned i = 0; i < sections; ++i) {
       if (SectionName(i) == ".text") {
-        const auto size = Read<std::uint32_t>(file, table + 40 * i + 8);
+        const auto size = Read<std::uint32_t>(file, table + std::uint64_t{40} * i + 8);
         text = {SectionAddress(i), std::uint64_t{SectionAddress(i)} + size};
       }
     }

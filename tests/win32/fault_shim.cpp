@@ -170,7 +170,8 @@ void Replace(const char* name, Call replacement, Call* original) {
       if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
       DWORD protection = 0;
       VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-      *original = reinterpret_cast<Call>(slots->u1.Function);
+      // The table holds the functions' addresses as integers.
+      *original = reinterpret_cast<Call>(slots->u1.Function);  // NOLINT(performance-no-int-to-ptr)
       slots->u1.Function = reinterpret_cast<DWORD_PTR>(replacement);
       VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
     }
@@ -179,13 +180,15 @@ void Replace(const char* name, Call replacement, Call* original) {
 
 }  // namespace
 
+// The linker's names for the program's own main and for this one in its
+// place (--wrap=main), and the run-time library's constructor runner.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): their names
 extern "C" int __real_main(int argc, char** argv);
 // Runs the constructors of the program and its libraries, once: the
 // compiler's main calls it too, and then it does nothing.
-extern "C" void __main();  // NOLINT(bugprone-reserved-identifier): the run-time library's own
+extern "C" void __main();
 
-// Operator new, as the program's C++ code asks the heap; its delete is the
-// library's, which gives back to the same heap.
+// Operator new, as the program's C++ code asks the heap, and its delete.
 void* operator new(std::size_t size) {
   if (void* block = New(size)) return block;
   throw std::bad_alloc();
@@ -193,6 +196,12 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return New(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return New(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 // The program's main, with the faults in place first. The libraries' own
 // start-up asks the heap for what it keeps for the run, before main.
@@ -207,3 +216,4 @@ extern "C" int __wrap_main(int argc, char** argv) {
   started = true;
   return __real_main(argc, argv);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
