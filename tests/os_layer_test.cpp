@@ -102,6 +102,10 @@ std::string LongPage() {
   return page;
 }
 
+// The table's child: what this program does when started with a word, in
+// a process of its own (see RunSelf). Ends the process.
+[[noreturn]] void Child(Os& os, const std::string& word);
+
 // What the platform calls things, and the handles the layer never makes
 // itself but must still tell apart.
 #ifdef _WIN32
@@ -206,11 +210,9 @@ int RunSelf(const char* word, const char* output) {
       dup2(out, 1);
       close(out);
     }
-    char self[] = "os_layer_test";
-    char* argv[] = {self, const_cast<char*>(word), nullptr};
-    // As a fresh process would start: the layer set up anew.
-    execv("/proc/self/exe", argv);
-    _exit(127);
+    // Not started anew: a program for another processor runs under an
+    // emulator, which a new start would have to find again.
+    Child(RealOs(0, nullptr), word);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -599,6 +601,15 @@ void ReportPathAsksNoMemory(Os&) {
   }
 }
 
+void Child(Os& os, const std::string& word) {
+  if (word == "report") Report(os);
+  // "windowed": the status says whether the layer is.
+  os.ExitProcess(os.Windowed() ? 1 : 0);
+  // Not reached, but g++ does not carry [[noreturn]] through a virtual call.
+  // cppcheck-suppress unreachableCode
+  std::_Exit(2);
+}
+
 struct Promise {
   const char* what;
   Row check;
@@ -623,8 +634,7 @@ const Promise kPromises[] = {
 
 int main(int argc, char** argv) {
   Os& os = RealOs(argc, argv);
-  if (argc > 1 && std::string(argv[1]) == "report") Report(os);
-  if (argc > 1 && std::string(argv[1]) == "windowed") return os.Windowed() ? 1 : 0;
+  if (argc > 1) Child(os, argv[1]);
   for (const Promise& promise : kPromises) {
     std::printf("-- %s\n", promise.what);
     promise.check(os);
