@@ -19,10 +19,10 @@ echo "-- the documents' artifacts"
 # Every file name of an artifact of charset's (a placeholder left in one
 # too) that README.md and RELEASING.md give, and the documents that ship:
 # the READMEs, the man page and the notices of the zip and the archives.
-unzip -q -j "dist/$(artifact zip win32)" "*/README.txt" "*/THIRD_PARTY_NOTICES.txt" -d "$work"
+unzip -q -j "dist/$(artifact zip win32)" "*/README.txt" "*/THIRD-PARTY-NOTICES.txt" -d "$work"
 tar -xzf "dist/$(artifact archive "$(dpkg --print-architecture)")" -C "$work" --wildcards \
   "*/README.md" "*/charset.1" "*/THIRD-PARTY-NOTICES"
-documents=(README.md RELEASING.md "$work/README.txt" "$work/THIRD_PARTY_NOTICES.txt" "$work"/charset-*/README.md
+documents=(README.md RELEASING.md "$work/README.txt" "$work/THIRD-PARTY-NOTICES.txt" "$work"/charset-*/README.md
            "$work"/charset-*/charset.1 "$work"/charset-*/THIRD-PARTY-NOTICES)
 # A name cut short ("`-aarch64`", "`_armhf.deb`") is no name a user can
 # take: the documents give each whole.
