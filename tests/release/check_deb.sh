@@ -85,11 +85,17 @@ fi
 same "its format, name and version" "Format: 3.0 (native)
 Source: charset
 Version: $version" "$(grep -E '^(Format|Source|Version): ' "$work/charset_$version.dsc")"
+same "it follows Debian policy 4.6.2, Debian 12's, which it was checked against" "Standards-Version: 4.6.2" \
+  "$(grep '^Standards-Version: ' "$work/charset_$version.dsc")"
 echo "-- lintian, on ${debs[*]} and charset_$version.dsc"
 # One run for all four. lintian leaves its caches in its TMPDIR: this
 # run's folder, which goes.
 status=0
-TMPDIR=$work lintian -E --pedantic -I --show-overrides "${debs[@]}" "$work/charset_$version.dsc" \
+# A newer lintian than Debian 12's names its own newer policy as the one to
+# follow: that the source package was checked against Debian 12's is held
+# above, and that tag alone is not taken for a finding.
+TMPDIR=$work lintian -E --pedantic -I --show-overrides --suppress-tags out-of-date-standards-version \
+  "${debs[@]}" "$work/charset_$version.dsc" \
   >"$work/lintian.txt" 2>&1 || status=$?
 cat "$work/lintian.txt"
 same "lintian shows no tag on any of them, the source package included, experimental and pedantic ones too" "" \
