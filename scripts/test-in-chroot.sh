@@ -5,7 +5,7 @@
 # `bash scripts/test.sh` run there as root. Whatever the test command leaves
 # running is ended, and the chroot removed, however it ends. Run it before
 # calling work on the build or the tests done. Needs root.
-#   bash scripts/test-in-chroot.sh [SUITE]      (about 10 minutes)
+#   bash scripts/test-in-chroot.sh [SUITE]      (about 15 minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
