@@ -34,6 +34,8 @@
 #include <cstring>
 #include <new>
 
+#include "tests/fault_counts.h"
+
 // The system calls themselves, as <unistd.h> declares it; that header is
 // left out, as its own declarations of write and close name their
 // parameters with the C library's reserved names.
@@ -57,17 +59,7 @@ long Setting(const char* name) {
 // The next byte count of FAULT_WRITES, or -1 when it is not set.
 long NextLimit() {
   static std::size_t turn = 0;
-  const char* list = std::getenv("FAULT_WRITES");
-  if (list == nullptr || *list == '\0') return -1;
-  std::size_t counts = 1;
-  for (const char* c = list; *c != '\0'; ++c) counts += *c == ',';
-  std::size_t wanted = turn++ % counts;
-  const char* at = list;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    while (*at != ',') ++at;
-    ++at;
-  }
-  return std::strtol(at, nullptr, 10);
+  return CountOfTurn(std::getenv("FAULT_WRITES"), turn++);
 }
 
 // The heap requests of the loader and of the libraries' own start-up are

@@ -347,22 +347,15 @@ void WritesAreWholeOrAnError(Os& os) {
     os.CloseHandle(file);
     Check(Contents("short.htm") == page, "comes out whole, in order");
   }
-  {
-    // A system that takes nothing and says nothing of it would otherwise be
-    // asked for ever, or leave a page short with no word of it.
-    Fault writes("FAULT_WRITES", "0");
+  // A system that takes nothing and says nothing of it would otherwise be
+  // asked for ever, or leave a page short with no word of it.
+  for (auto [counts, what] :
+       {std::pair{"0", "a write the system takes nothing of, and reports no error for, is an error"},
+        {"5,0", "so is one it takes part of and then nothing"}}) {
+    Fault writes("FAULT_WRITES", counts);
     int error = 0;
     OsHandle file = os.CreateOrTruncate("short.htm", &error);
-    Check(os.WriteFile(file, page.data(), page.size()) != 0,
-          "a write the system takes nothing of, and reports no error for, is an error");
-    os.CloseHandle(file);
-  }
-  {
-    Fault writes("FAULT_WRITES", "5,0");
-    int error = 0;
-    OsHandle file = os.CreateOrTruncate("short.htm", &error);
-    Check(os.WriteFile(file, page.data(), page.size()) != 0,
-          "so is one it takes part of and then nothing");
+    Check(os.WriteFile(file, page.data(), page.size()) != 0, what);
     os.CloseHandle(file);
   }
   os.RemoveFile("short.htm");

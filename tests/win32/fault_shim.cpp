@@ -28,6 +28,8 @@
 #include <cstring>
 #include <new>
 
+#include "tests/fault_counts.h"
+
 namespace {
 
 using WriteFileCall = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
@@ -72,17 +74,7 @@ void Append(const char* setting, const char* bytes, DWORD size) {
 // The next byte count of FAULT_WRITES, or -1 when it is not set.
 long NextLimit() {
   static std::size_t turn = 0;
-  const char* list = Setting("FAULT_WRITES");
-  if (list == nullptr || *list == '\0') return -1;
-  std::size_t counts = 1;
-  for (const char* c = list; *c != '\0'; ++c) counts += *c == ',';
-  std::size_t wanted = turn++ % counts;
-  const char* at = list;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    while (*at != ',') ++at;
-    ++at;
-  }
-  return std::strtol(at, nullptr, 10);
+  return CountOfTurn(Setting("FAULT_WRITES"), turn++);
 }
 
 BOOL WINAPI FaultWriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD written,
